@@ -1,0 +1,95 @@
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/file.h"
+
+namespace platform {
+
+File::File(File&& other) noexcept
+    : descriptor(std::exchange(other.descriptor, -1)), currentPosition(std::exchange(other.currentPosition, 0))
+{
+}
+
+File& File::operator=(File&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        descriptor = std::exchange(other.descriptor, -1);
+        currentPosition = std::exchange(other.currentPosition, 0);
+    }
+    return *this;
+}
+
+// Opened without blocking so that a FIFO or device name cannot hang the
+// caller; only regular files are accepted.
+bool File::open(const std::filesystem::path& name)
+{
+    close();
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    descriptor = fd;
+    currentPosition = 0;
+    return true;
+}
+
+void File::close()
+{
+    if (descriptor >= 0)
+        ::close(descriptor);
+    descriptor = -1;
+    currentPosition = 0;
+}
+
+bool File::isOpen() const { return descriptor >= 0; }
+
+std::int32_t File::read(void* destination, std::uint32_t count)
+{
+    if (!isOpen())
+        return -1;
+    count = std::min<std::uint32_t>(count, INT32_MAX);
+    auto* out = static_cast<unsigned char*>(destination);
+    std::uint32_t delivered = 0;
+    while (delivered < count) {
+        const ssize_t got = ::read(descriptor, out + delivered, count - delivered);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return delivered > 0 ? static_cast<std::int32_t>(delivered) : -1;
+        if (got == 0)
+            break;
+        delivered += static_cast<std::uint32_t>(got);
+    }
+    currentPosition += delivered;
+    return static_cast<std::int32_t>(delivered);
+}
+
+bool File::moveTo(std::int64_t target)
+{
+    return ::lseek(descriptor, static_cast<off_t>(target), SEEK_SET) == static_cast<off_t>(target);
+}
+
+std::uint32_t File::size() const
+{
+    struct stat status {};
+    if (!isOpen() || ::fstat(descriptor, &status) != 0)
+        return 0;
+    if (status.st_size > static_cast<off_t>(UINT32_MAX))
+        return UINT32_MAX;
+    return static_cast<std::uint32_t>(status.st_size);
+}
+
+} // namespace platform

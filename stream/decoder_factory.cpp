@@ -1,0 +1,173 @@
+#include "stream/decoder_factory.h"
+
+#include "platform/file.h"
+#include "reconstruction/fractal_item.h"
+#include "stream/stream_parser.h"
+#include "stream/zolf_over_wave.h"
+#include "superframe/channels_mixing.h"
+
+namespace zolf {
+
+std::string_view describeOpenFault(OpenFault fault)
+{
+    switch (fault) {
+    case OpenFault::none: return "no fault";
+    case OpenFault::cannotOpenFile: return "the file cannot be opened";
+    case OpenFault::notZolfStream: return "not a complete ZOLF stream";
+    case OpenFault::unsupportedSampleWidth: return "samples are not 8, 16 or 32 bits wide";
+    case OpenFault::zeroBlockAlign: return "the fmt chunk's block align is 0";
+    case OpenFault::zeroFramesPerSuperFrame: return "frames per super-frame is 0";
+    case OpenFault::zeroSamplesPerFrame: return "samples per frame is 0";
+    case OpenFault::zeroUpsampleFactor: return "the upsample factor is 0";
+    case OpenFault::zeroChannelCount: return "the channel count is 0";
+    case OpenFault::zeroDomainPositionDivisor: return "the domain position divisor is 0";
+    case OpenFault::geometryTooLarge: return "its super-frames are too large to decode";
+    }
+    return "unknown fault";
+}
+
+ZOLFover::DecoderParameters decoderParametersFor(const StreamHeader& header, std::uint32_t upsampleFactor,
+                                                 std::uint32_t bitsPerSample)
+{
+    ZOLFover::DecoderParameters parameters;
+    parameters.mixingSelector = ZOLFover::mixingSelectorFor(header.zolfWords[mixingModeWord]);
+    parameters.framesPerSuperFrame = header.zolfWords[framesPerSuperFrameWord];
+    parameters.samplesPerFrame = header.zolfWords[samplesPerFrameWord];
+    parameters.bitsPerSample = bitsPerSample;
+    parameters.upsampleFactor = upsampleFactor;
+    parameters.channelCount = header.zolfWords[channelCountWord];
+    parameters.domainPositionDivisor = header.zolfWords[domainPositionDivisorWord];
+    return parameters;
+}
+
+std::uint32_t outputBytesPerSample(int bitsPerSample, int outputBits)
+{
+    switch (bitsPerSample) {
+    case 8: return 1;
+    case 16: return outputBits == 32 ? 4 : 2;
+    case 32: return 4;
+    default: return 0;
+    }
+}
+
+namespace {
+
+OpenFault checkZeros(const StreamHeader& header, const ZOLFover::DecoderParameters& p)
+{
+    if (header.blockAlign == 0)
+        return OpenFault::zeroBlockAlign;
+    if (p.framesPerSuperFrame == 0)
+        return OpenFault::zeroFramesPerSuperFrame;
+    if (p.samplesPerFrame == 0)
+        return OpenFault::zeroSamplesPerFrame;
+    if (p.upsampleFactor == 0)
+        return OpenFault::zeroUpsampleFactor;
+    if (p.channelCount == 0)
+        return OpenFault::zeroChannelCount;
+    if (p.domainPositionDivisor == 0)
+        return OpenFault::zeroDomainPositionDivisor;
+    return OpenFault::none;
+}
+
+// Every array the decoder allocates, with room for the per-item heap
+// overhead, in 64 bits so that no product wraps.
+std::uint64_t decoderBytes(const ZOLFover::DecoderParameters& p, std::uint64_t superFrame,
+                           std::uint64_t blocks, std::uint32_t outputBytes)
+{
+    constexpr std::uint64_t bytesPerItem = sizeof(ZOLFdecoding::FractalItem) + 2 * sizeof(void*) + 16;
+    constexpr std::uint64_t bytesPerBlockEntry = sizeof(double) + 3 + sizeof(std::uint32_t);
+    const std::uint64_t inputBytes = p.bitsPerSample / 8;
+    const std::uint64_t frameLength = std::uint64_t{p.samplesPerFrame} * p.upsampleFactor;
+    const std::uint64_t perChannel = superFrame * sizeof(double) + blocks * (bytesPerBlockEntry + bytesPerItem) +
+                                     frameLength * sizeof(double) + superFrame * (inputBytes + outputBytes);
+    return p.channelCount * perChannel + superFrame * sizeof(double) + blocks * inputBytes;
+}
+
+} // namespace
+
+OpenFault checkDecoderGeometry(const StreamHeader& header, const ZOLFover::DecoderParameters& p,
+                               std::uint32_t outputBytes)
+{
+    const OpenFault zero = checkZeros(header, p);
+    if (zero != OpenFault::none)
+        return zero;
+    // Each factor is below 2^32, so these products fit in 64 bits.
+    const std::uint64_t blocks = std::uint64_t{p.framesPerSuperFrame} * p.samplesPerFrame;
+    if (blocks > UINT32_MAX)
+        return OpenFault::geometryTooLarge;
+    const std::uint64_t superFrame = blocks * p.upsampleFactor;
+    const std::uint64_t pcmBytes = superFrame * p.channelCount * outputBytes;
+    if (superFrame * sizeof(double) > UINT32_MAX || pcmBytes > INT32_MAX)
+        return OpenFault::geometryTooLarge;
+    if (decoderBytes(p, superFrame, blocks, outputBytes) > maxDecoderBytes)
+        return OpenFault::geometryTooLarge;
+    return OpenFault::none;
+}
+
+namespace {
+
+// Null when the reader could not open the file for itself.
+template <typename In, typename Out>
+std::unique_ptr<IReader> openReader(const StreamHeader& header, const std::filesystem::path& fileName,
+                                    const ZOLFover::DecoderParameters& parameters)
+{
+    auto reader = std::make_unique<ZOLFoverWAVE<In, Out>>(header, fileName, parameters);
+    if (!reader->isOpen())
+        return nullptr;
+    return reader;
+}
+
+// The requested output width matters only for 16-bit streams.
+std::unique_ptr<IReader> createReader(const StreamHeader& header, const std::filesystem::path& fileName,
+                                      const ZOLFover::DecoderParameters& parameters, int outputBits)
+{
+    switch (parameters.bitsPerSample) {
+    case 8: return openReader<unsigned char, unsigned char>(header, fileName, parameters);
+    case 16:
+        if (outputBits == 32)
+            return openReader<short, int>(header, fileName, parameters);
+        return openReader<short, short>(header, fileName, parameters);
+    case 32: return openReader<int, int>(header, fileName, parameters);
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
+// The file is parsed afresh: what a caller probed earlier may have changed.
+OpenedDecoder openStreamDecoder(const std::filesystem::path& fileName, int upsampleFactor, int bitsPerSample,
+                                int outputBits)
+{
+    OpenedDecoder opened;
+    StreamHeader header;
+    {
+        platform::File file(fileName);
+        if (!file.isOpen()) {
+            opened.fault = OpenFault::cannotOpenFile;
+            return opened;
+        }
+        header = parseStreamHeader(file);
+    }
+    if (header.valid != 1) {
+        opened.fault = OpenFault::notZolfStream;
+        return opened;
+    }
+    const std::uint32_t outputBytes = outputBytesPerSample(bitsPerSample, outputBits);
+    if (outputBytes == 0) {
+        opened.fault = OpenFault::unsupportedSampleWidth;
+        return opened;
+    }
+    const std::uint32_t factor = upsampleFactor > 0 ? static_cast<std::uint32_t>(upsampleFactor) : 0;
+    const ZOLFover::DecoderParameters parameters =
+        decoderParametersFor(header, factor, static_cast<std::uint32_t>(bitsPerSample));
+    opened.fault = checkDecoderGeometry(header, parameters, outputBytes);
+    if (opened.fault != OpenFault::none)
+        return opened;
+
+    opened.reader = createReader(header, fileName, parameters, outputBits);
+    if (!opened.reader)
+        opened.fault = OpenFault::cannotOpenFile;
+    return opened;
+}
+
+} // namespace zolf

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string_view>
+
+#include "stream/ireader.h"
+#include "stream/stream_header.h"
+#include "superframe/decoder_parameters.h"
+
+namespace zolf {
+
+// Why no decoder could be opened for a file.
+enum class OpenFault {
+    none,
+    cannotOpenFile,
+    notZolfStream,
+    unsupportedSampleWidth,
+    zeroBlockAlign,
+    zeroFramesPerSuperFrame,
+    zeroSamplesPerFrame,
+    zeroUpsampleFactor,
+    zeroChannelCount,
+    zeroDomainPositionDivisor,
+    geometryTooLarge,
+};
+
+std::string_view describeOpenFault(OpenFault fault);
+
+// Decoders are refused when their storage would pass this many bytes: a
+// file's words must not make the player allocate without bound.
+constexpr std::uint64_t maxDecoderBytes = std::uint64_t{1} << 30;
+
+// The construction values for a stream, as the handle operations fill them.
+ZOLFover::DecoderParameters decoderParametersFor(const StreamHeader& header, std::uint32_t upsampleFactor,
+                                                 std::uint32_t bitsPerSample);
+
+// Bytes of one output sample of the reader chosen for these widths, or 0
+// when no reader exists for the stream's width.
+std::uint32_t outputBytesPerSample(int bitsPerSample, int outputBits);
+
+// Whether a decoder of these parameters can be built: no zero that the
+// geometry divides by, every size within 32 bits and the storage within
+// maxDecoderBytes.
+OpenFault checkDecoderGeometry(const StreamHeader& header, const ZOLFover::DecoderParameters& parameters,
+                               std::uint32_t outputBytes);
+
+struct OpenedDecoder {
+    std::unique_ptr<IReader> reader;
+    OpenFault fault = OpenFault::none;
+};
+
+// What openDecoder does, with the reason when it produces no decoder. May
+// throw std::bad_alloc.
+OpenedDecoder openStreamDecoder(const std::filesystem::path& fileName, int upsampleFactor, int bitsPerSample,
+                                int outputBits);
+
+} // namespace zolf

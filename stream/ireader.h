@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+
+// The decoder handle's interface: a stream of interleaved PCM bytes served
+// one decoded super-frame at a time.
+class IReader {
+public:
+    virtual ~IReader() = default;
+    // Copies at most `count` bytes, never of two super-frames; -1 when no
+    // further super-frame can be decoded.
+    virtual std::int32_t read(std::uint8_t* destination, std::int32_t count) = 0;
+    // Output samples per channel of the whole stream.
+    virtual std::int32_t getTotalSamples() = 0;
+    // Moves to the start of the super-frame that holds `position` (output
+    // samples per channel) and returns that start.
+    virtual std::int32_t seek(std::int32_t position) = 0;
+};

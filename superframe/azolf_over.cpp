@@ -1,0 +1,186 @@
+#include "superframe/azolf_over.h"
+
+#include <algorithm>
+
+namespace ZOLFover {
+
+namespace {
+
+constexpr std::uint8_t flatBit = 0x80;
+
+// Block length in output samples, in 64 bits so that a flat exponent that
+// would wrap a 32-bit length to 0 shows as the huge length it stands for.
+std::uint64_t blockLength(std::uint8_t code, std::uint32_t upsampleFactor)
+{
+    const unsigned exponent = (code & flatBit) ? (code & 0x7Fu) % 32u : (code >> 5) & 0x03u;
+    return (std::uint64_t{1} << exponent) * upsampleFactor;
+}
+
+} // namespace
+
+AZOLFover::AZOLFover(const DecoderParameters& parameters)
+    : parameters(parameters),
+      anchorSamples(parameters.framesPerSuperFrame * parameters.samplesPerFrame * parameters.upsampleFactor)
+{
+    const std::uint32_t bytesPerSample = parameters.bitsPerSample / 8;
+    superFrameLength = parameters.framesPerSuperFrame * parameters.samplesPerFrame * parameters.upsampleFactor;
+    dataBufferSize = bytesPerSample * parameters.upsampleFactor * parameters.samplesPerFrame *
+                     parameters.channelCount * parameters.framesPerSuperFrame;
+
+    rawBuffer = std::make_unique<RawDataBuffer>(superFrameLength, parameters.channelCount);
+    dataBuffer = std::make_unique<ZOLFdataBuffer>(dataBufferSize);
+    manager = std::make_unique<ZOLFManager>(parameters);
+    fractalData = std::make_unique<FractalDataContainerCollection>(
+        parameters.channelCount, parameters.framesPerSuperFrame * parameters.samplesPerFrame);
+    mixer = createMixer(parameters.mixingSelector, parameters.channelCount);
+}
+
+AZOLFover::~AZOLFover()
+{
+    rawBuffer.reset();
+    mixer.reset();
+    dataBuffer.reset();
+    manager.reset();
+    fractalData.reset();
+}
+
+int AZOLFover::decodeSuperFrame()
+{
+    // Stays the fault if anything below throws.
+    lastFault = DecodeFault::decodingError;
+    const std::int64_t delivered = readSuperFrame(dataBuffer->getBytes());
+    if (delivered < 0) {
+        if (lastFault == DecodeFault::decodingError)
+            lastFault = DecodeFault::readFailed;
+        return -1;
+    }
+    // The reader never delivers more than the buffer holds; the clamp keeps
+    // the unpacking inside it even if a reader did.
+    const auto byteCount = static_cast<std::uint32_t>(std::min<std::int64_t>(delivered, dataBufferSize));
+
+    DecodeFault fault = unpackSuperFrame(dataBuffer->getBytes(), byteCount);
+    if (fault == DecodeFault::none && readAnchorSamples(anchorSamples.getData()) == 0)
+        fault = DecodeFault::anchorReadFailed;
+    if (fault == DecodeFault::none) {
+        takeChannel0Offsets();
+        fault = manager->decodeChannels(*rawBuffer, *fractalData);
+    }
+    if (fault != DecodeFault::none) {
+        lastFault = fault;
+        return -1;
+    }
+    mixer->mix(*rawBuffer);
+    writeOutput(*rawBuffer);
+    lastFault = DecodeFault::none;
+    return 0;
+}
+
+// The four sections come back to back: codes of every channel, stored
+// offsets of channels 1 and up, domain-index bytes, scale bytes.
+DecodeFault AZOLFover::unpackSuperFrame(const std::uint8_t* bytes, std::uint32_t byteCount)
+{
+    if (parameters.channelCount == 0)
+        return DecodeFault::decodingError;
+    const std::uint8_t* p = bytes;
+    const std::uint8_t* const end = bytes + byteCount;
+    DecodeFault fault = unpackCodes(p, end);
+    if (fault == DecodeFault::none)
+        fault = unpackOffsets(p, end);
+    if (fault == DecodeFault::none)
+        fault = unpackTransformBytes(p, end, false);
+    if (fault == DecodeFault::none)
+        fault = unpackTransformBytes(p, end, true);
+    return fault;
+}
+
+// A channel's codes end with the block that covers its super-frame; a block
+// that reaches past it makes the super-frame malformed.
+DecodeFault AZOLFover::unpackCodes(const std::uint8_t*& p, const std::uint8_t* end)
+{
+    for (std::uint32_t c = 0; c < parameters.channelCount; ++c) {
+        FractalDataContainer& channel = fractalData->getChannelData(c);
+        std::uint8_t* codes = channel.getCodes()->getData();
+        std::uint32_t* lengths = channel.getLengths()->getData();
+        const std::uint32_t capacity = channel.getCapacity();
+
+        std::uint64_t covered = 0;
+        std::uint32_t count = 0;
+        while (covered < superFrameLength) {
+            if (p == end)
+                return DecodeFault::codesPastData;
+            if (count == capacity)
+                return DecodeFault::tooManyBlocks;
+            const std::uint8_t code = *p++;
+            const std::uint64_t length = blockLength(code, parameters.upsampleFactor);
+            if (length > superFrameLength - covered)
+                return DecodeFault::blocksPastSuperFrame;
+            codes[count] = code;
+            lengths[count] = static_cast<std::uint32_t>(length);
+            ++count;
+            covered += length;
+        }
+        channel.getCodes()->setCount(count);
+        channel.getLengths()->setCount(count);
+    }
+    return DecodeFault::none;
+}
+
+// Channel 0 stores no offsets: its blocks take theirs from the data chunk.
+DecodeFault AZOLFover::unpackOffsets(const std::uint8_t*& p, const std::uint8_t* end)
+{
+    const std::uint32_t bytesPerSample = parameters.bitsPerSample / 8;
+    for (std::uint32_t c = 1; c < parameters.channelCount; ++c) {
+        FractalDataContainer& channel = fractalData->getChannelData(c);
+        const std::uint32_t count = channel.getCodes()->getCount();
+        const std::uint64_t byteCount = std::uint64_t{count} * bytesPerSample;
+        if (byteCount > static_cast<std::uint64_t>(end - p))
+            return DecodeFault::offsetsPastData;
+        channel.getOffsets()->setCount(count);
+        convertSamples(p, static_cast<std::uint32_t>(byteCount), channel.getOffsets()->getData());
+        p += byteCount;
+    }
+    return DecodeFault::none;
+}
+
+// One byte per non-flat block of each channel, in block order.
+DecodeFault AZOLFover::unpackTransformBytes(const std::uint8_t*& p, const std::uint8_t* end, bool scales)
+{
+    for (std::uint32_t c = 0; c < parameters.channelCount; ++c) {
+        FractalDataContainer& channel = fractalData->getChannelData(c);
+        ZOLFdecoding::IUCharDataContainer& target = scales ? *channel.getScales() : *channel.getDomainIndexes();
+        const std::uint8_t* codes = channel.getCodes()->getData();
+        const std::uint32_t blockCount = channel.getCodes()->getCount();
+        std::uint8_t* out = target.getData();
+
+        std::uint32_t count = 0;
+        for (std::uint32_t k = 0; k < blockCount; ++k) {
+            if (codes[k] & flatBit)
+                continue;
+            if (p == end)
+                return scales ? DecodeFault::scalesPastData : DecodeFault::domainIndexesPastData;
+            out[count++] = *p++;
+        }
+        target.setCount(count);
+    }
+    return DecodeFault::none;
+}
+
+// Block k of channel 0 takes the anchor sample at its first base-rate
+// position in the super-frame.
+void AZOLFover::takeChannel0Offsets()
+{
+    FractalDataContainer& channel = fractalData->getChannelData(0);
+    const std::uint32_t count = channel.getCodes()->getCount();
+    const std::uint32_t* lengths = channel.getLengths()->getData();
+    double* offsets = channel.getOffsets()->getData();
+    const double* anchors = anchorSamples.getData();
+
+    channel.getOffsets()->setCount(count);
+    std::uint32_t position = 0;
+    for (std::uint32_t k = 0; k < count; ++k) {
+        offsets[k] = anchors[position];
+        position += lengths[k] / parameters.upsampleFactor;
+    }
+}
+
+} // namespace ZOLFover

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "superframe/channels_mixing.h"
+#include "superframe/decode_fault.h"
+#include "superframe/decoder_parameters.h"
+#include "superframe/double_container.h"
+#include "superframe/fractal_data_container_collection.h"
+#include "superframe/raw_data_buffer.h"
+#include "superframe/zolf_data_buffer.h"
+#include "superframe/zolf_manager.h"
+
+namespace ZOLFover {
+
+// Abstract base of every stream decoder: owns all storage for one
+// super-frame and decodes one from end to end. The steps that depend on the
+// file and the sample types are supplied by the derived reader.
+class AZOLFover {
+public:
+    explicit AZOLFover(const DecoderParameters& parameters);
+    virtual ~AZOLFover();
+    AZOLFover(const AZOLFover&) = delete;
+    AZOLFover& operator=(const AZOLFover&) = delete;
+
+    // 0 when a super-frame was decoded and written out; -1 when none could
+    // be, with the reason in getLastFault(). Allocates nothing.
+    int decodeSuperFrame();
+
+    DecodeFault getLastFault() const { return lastFault; }
+    const DecoderParameters& getParameters() const { return parameters; }
+
+protected:
+    // Reads the compressed bytes of the current super-frame into
+    // `destination` and returns how many it delivered, or -1.
+    virtual std::int64_t readSuperFrame(std::uint8_t* destination) = 0;
+    // Reads the current super-frame's samples of the data chunk; 0 on failure.
+    virtual std::int32_t readAnchorSamples(double* destination) = 0;
+    // Converts byteCount / (bitsPerSample / 8) stored samples.
+    virtual std::uint32_t convertSamples(const std::uint8_t* source, std::uint32_t byteCount,
+                                         double* destination) = 0;
+    // Quantizes and interleaves the decoded super-frame and moves on to the next.
+    virtual std::int64_t writeOutput(IRawDataBuffer& decoded) = 0;
+
+    // Lets readSuperFrame say why it failed.
+    void setFault(DecodeFault fault) { lastFault = fault; }
+    std::uint32_t getDataBufferSize() const { return dataBufferSize; }
+
+private:
+    DecodeFault unpackSuperFrame(const std::uint8_t* bytes, std::uint32_t byteCount);
+    DecodeFault unpackCodes(const std::uint8_t*& p, const std::uint8_t* end);
+    DecodeFault unpackOffsets(const std::uint8_t*& p, const std::uint8_t* end);
+    DecodeFault unpackTransformBytes(const std::uint8_t*& p, const std::uint8_t* end, bool scales);
+    void takeChannel0Offsets();
+
+    std::unique_ptr<RawDataBuffer> rawBuffer;
+    std::unique_ptr<IChannelsMixing> mixer;
+    std::unique_ptr<ZOLFdataBuffer> dataBuffer;
+    std::unique_ptr<ZOLFManager> manager;
+    std::unique_ptr<FractalDataContainerCollection> fractalData;
+    DecoderParameters parameters;
+    DoubleContainer anchorSamples;
+
+    std::uint32_t superFrameLength; // S = F x N x U output samples per channel
+    std::uint32_t dataBufferSize;
+    DecodeFault lastFault = DecodeFault::none;
+};
+
+} // namespace ZOLFover
