@@ -1,0 +1,162 @@
+// Decodes random well-formed streams and compares the results with
+// fingerprints recorded from the 64-bit Linux build. The Windows build runs
+// the same test under Wine. The PCM alone would hide most numeric faults in
+// its truncation, so the reconstructed doubles are fingerprinted too: a fused
+// or extended-precision operation anywhere changes them in the last place.
+#include <gtest/gtest.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include "superframe/azolf_over.h"
+#include "tests/support/random_stream.h"
+
+namespace {
+
+using zolftest::RandomStreamOptions;
+
+struct RecordedDecode {
+    const char* name;
+    RandomStreamOptions stream;
+    int upsampleFactor;
+    int outputBits;
+    std::uint64_t fingerprint;       // of the PCM
+    std::uint64_t doublesFingerprint; // of every reconstructed and mixed double
+};
+
+// Decodes a stream from memory and fingerprints the doubles each super-frame
+// leaves for the output stage.
+class DoubleFingerprinter final : public ZOLFover::AZOLFover {
+public:
+    DoubleFingerprinter(const ZOLFover::DecoderParameters& parameters, const zolftest::ZolfFileSpec& spec)
+        : AZOLFover(parameters), spec(spec)
+    {
+    }
+
+    std::uint64_t decodeAllSuperFrames()
+    {
+        while (decodeSuperFrame() == 0) {
+        }
+        return zolftest::fingerprint(doubles);
+    }
+
+private:
+    std::int64_t readSuperFrame(std::uint8_t* destination) override
+    {
+        if (next >= spec.superFrames.size())
+            return -1;
+        const zolftest::Bytes& bytes = spec.superFrames[next];
+        std::memcpy(destination, bytes.data(), bytes.size());
+        return static_cast<std::int64_t>(bytes.size());
+    }
+
+    std::int32_t readAnchorSamples(double* destination) override
+    {
+        const std::uint32_t base = getParameters().framesPerSuperFrame * getParameters().samplesPerFrame;
+        for (std::uint32_t i = 0; i < base; ++i)
+            destination[i] = spec.anchors[next * base + i];
+        return static_cast<std::int32_t>(base);
+    }
+
+    std::uint32_t convertSamples(const std::uint8_t* source, std::uint32_t byteCount, double* destination) override
+    {
+        const unsigned width = spec.bitsPerSample / 8;
+        for (std::uint32_t i = 0; i < byteCount / width; ++i) {
+            std::uint32_t bits = 0;
+            for (unsigned b = 0; b < width; ++b)
+                bits |= static_cast<std::uint32_t>(source[i * width + b]) << (8 * b);
+            if (width == 2)
+                destination[i] = static_cast<std::int16_t>(bits);
+            else if (width == 4)
+                destination[i] = static_cast<std::int32_t>(bits);
+            else
+                destination[i] = bits;
+        }
+        return byteCount / width;
+    }
+
+    std::int64_t writeOutput(ZOLFover::IRawDataBuffer& decoded) override
+    {
+        for (std::uint32_t c = 0; c < decoded.getCount(); ++c) {
+            const double* data = decoded.getChannel(c)->getData();
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
+            doubles.insert(doubles.end(), bytes, bytes + decoded.getSize() * sizeof(double));
+        }
+        ++next;
+        return 0;
+    }
+
+    const zolftest::ZolfFileSpec& spec;
+    std::size_t next = 0;
+    zolftest::Bytes doubles;
+};
+
+RandomStreamOptions options(std::uint32_t seed, std::uint16_t bits, std::uint32_t channels, std::uint32_t mixing,
+                            std::uint32_t divisor)
+{
+    RandomStreamOptions o;
+    o.seed = seed;
+    o.bitsPerSample = bits;
+    o.channelCount = channels;
+    o.mixingMode = mixing;
+    o.domainPositionDivisor = divisor;
+    return o;
+}
+
+const RecordedDecode recorded[] = {
+    {"stereo16_LplusR_x1", options(11, 16, 2, 0, 7), 1, 32, 0x06691c273c113103, 0x28996b5bfde9ab19},
+    {"stereo16_LplusR_x2", options(11, 16, 2, 0, 7), 2, 32, 0x35205427eaa68ef6, 0xca36672941cae383},
+    {"stereo16_LplusR_x4", options(11, 16, 2, 0, 7), 4, 32, 0x6abc5ec636314b12, 0x5aaf6c8c6418704c},
+    {"stereo16_as16_x4", options(11, 16, 2, 0, 7), 4, 16, 0x0cf8976f4d08e855, 0x5aaf6c8c6418704c},
+    {"stereo16_LminusR_d41_x8", options(12, 16, 2, 1, 41), 8, 32, 0x129dde685b850ec5, 0xeaf92abc3e573767},
+    {"mono8_d49_x2", options(13, 8, 1, 2, 49), 2, 8, 0xdf7b63d0d7c9aa06, 0xe6d7f8aef963cdab},
+    {"quad32_d3_x4", options(14, 32, 4, 0, 3), 4, 32, 0x341eec86342d0635, 0x4142b1af55ce5643},
+    {"stereo32_none_d1_x16", options(15, 32, 2, 2, 1), 16, 32, 0xabc17b2446352b57, 0x9f29dc289b479993},
+};
+
+void PrintTo(const RecordedDecode& decode, std::ostream* out)
+{
+    *out << decode.name;
+}
+
+class CrossBuildDecode : public testing::TestWithParam<RecordedDecode> {};
+
+TEST_P(CrossBuildDecode, MatchesRecordedFingerprint)
+{
+    const RecordedDecode& c = GetParam();
+    const auto file = zolftest::writeTempFile(zolftest::buildZolfFile(zolftest::randomStream(c.stream)),
+                                              std::string(c.name) + ".wav");
+    const zolftest::Bytes pcm = zolftest::decodeAll(file, c.upsampleFactor, c.stream.bitsPerSample, c.outputBits);
+    ASSERT_FALSE(pcm.empty());
+    const std::uint64_t actual = zolftest::fingerprint(pcm);
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%016" PRIx64, actual);
+    EXPECT_EQ(actual, c.fingerprint) << "PCM fingerprint " << text;
+}
+
+TEST_P(CrossBuildDecode, ReconstructedDoublesMatchRecordedFingerprint)
+{
+    const RecordedDecode& c = GetParam();
+    const zolftest::ZolfFileSpec spec = zolftest::randomStream(c.stream);
+    ZOLFover::DecoderParameters parameters;
+    parameters.mixingSelector = c.stream.mixingMode == 1 ? 2 : c.stream.mixingMode == 2 ? 0 : 1;
+    parameters.framesPerSuperFrame = c.stream.framesPerSuperFrame;
+    parameters.samplesPerFrame = c.stream.samplesPerFrame;
+    parameters.bitsPerSample = c.stream.bitsPerSample;
+    parameters.upsampleFactor = static_cast<std::uint32_t>(c.upsampleFactor);
+    parameters.channelCount = c.stream.channelCount;
+    parameters.domainPositionDivisor = c.stream.domainPositionDivisor;
+
+    DoubleFingerprinter decoder(parameters, spec);
+    const std::uint64_t actual = decoder.decodeAllSuperFrames();
+    EXPECT_EQ(decoder.getLastFault(), ZOLFover::DecodeFault::readFailed);
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%016" PRIx64, actual);
+    EXPECT_EQ(actual, c.doublesFingerprint) << "doubles fingerprint " << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(RandomStreams, CrossBuildDecode, testing::ValuesIn(recorded),
+                         [](const testing::TestParamInfo<RecordedDecode>& info) { return info.param.name; });
+
+} // namespace

@@ -1,0 +1,203 @@
+#include "tests/support/zolf_file_builder.h"
+
+#include <fstream>
+#include <numeric>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+namespace zolftest {
+
+BlockSpec flatBlock(unsigned exponent, std::int32_t offset)
+{
+    BlockSpec block;
+    block.flat = true;
+    block.exponent = exponent;
+    block.offset = offset;
+    return block;
+}
+
+BlockSpec transformedBlock(unsigned exponent, std::uint32_t domainIndex, int scale, bool reversed,
+                           std::int32_t offset)
+{
+    BlockSpec block;
+    block.flat = false;
+    block.exponent = exponent;
+    block.domainIndex = domainIndex;
+    block.negative = scale < 0;
+    block.scaleByte = static_cast<std::uint8_t>(scale < 0 ? -scale : scale);
+    block.reversed = reversed;
+    block.offset = offset;
+    return block;
+}
+
+std::uint8_t codeOf(const BlockSpec& block)
+{
+    if (block.flat)
+        return static_cast<std::uint8_t>(0x80 | (block.exponent & 0x7F));
+    return static_cast<std::uint8_t>((block.exponent & 3) << 5 | (block.reversed ? 0x10 : 0) |
+                                     (block.negative ? 0x08 : 0) | ((block.domainIndex >> 8) & 7));
+}
+
+void appendU16(Bytes& out, std::uint32_t value)
+{
+    out.push_back(static_cast<std::uint8_t>(value));
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+
+void appendU32(Bytes& out, std::uint32_t value)
+{
+    appendU16(out, value & 0xFFFF);
+    appendU16(out, value >> 16);
+}
+
+void appendU64(Bytes& out, std::uint64_t value)
+{
+    appendU32(out, static_cast<std::uint32_t>(value));
+    appendU32(out, static_cast<std::uint32_t>(value >> 32));
+}
+
+void appendId(Bytes& out, const char (&id)[5])
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<std::uint8_t>(id[i]));
+}
+
+void appendSample(Bytes& out, std::int32_t value, unsigned bitsPerSample)
+{
+    const auto bits = static_cast<std::uint32_t>(value);
+    switch (bitsPerSample) {
+    case 8: out.push_back(static_cast<std::uint8_t>(bits)); break;
+    case 16: appendU16(out, bits & 0xFFFF); break;
+    case 32: appendU32(out, bits); break;
+    default: throw std::invalid_argument("sample width must be 8, 16 or 32 bits");
+    }
+}
+
+Bytes packSuperFrame(const std::vector<std::vector<BlockSpec>>& channels, unsigned bitsPerSample)
+{
+    Bytes out;
+    for (const auto& channel : channels)
+        for (const auto& block : channel)
+            out.push_back(codeOf(block));
+    for (std::size_t c = 1; c < channels.size(); ++c)
+        for (const auto& block : channels[c])
+            appendSample(out, block.offset, bitsPerSample);
+    for (const auto& channel : channels)
+        for (const auto& block : channel)
+            if (!block.flat)
+                out.push_back(static_cast<std::uint8_t>(block.domainIndex & 0xFF));
+    for (const auto& channel : channels)
+        for (const auto& block : channel)
+            if (!block.flat)
+                out.push_back(block.scaleByte);
+    return out;
+}
+
+namespace {
+
+void appendFormatChunk(Bytes& out, std::uint16_t formatTag, std::uint16_t channels, std::uint32_t sampleRate,
+                       std::uint16_t bitsPerSample, std::uint16_t blockAlign, std::uint32_t extraBytes)
+{
+    appendId(out, "fmt ");
+    appendU32(out, 16 + extraBytes);
+    appendU16(out, formatTag);
+    appendU16(out, channels);
+    appendU32(out, sampleRate);
+    appendU32(out, sampleRate * blockAlign);
+    appendU16(out, blockAlign);
+    appendU16(out, bitsPerSample);
+    out.insert(out.end(), extraBytes, 0);
+}
+
+void patchRiffSize(Bytes& out)
+{
+    const auto size = static_cast<std::uint32_t>(out.size() - 8);
+    for (int i = 0; i < 4; ++i)
+        out[4 + i] = static_cast<std::uint8_t>(size >> (8 * i));
+}
+
+} // namespace
+
+Bytes buildZolfFile(const ZolfFileSpec& spec)
+{
+    Bytes out;
+    appendId(out, "RIFF");
+    appendU32(out, 0);
+    appendId(out, "WAVE");
+    const std::uint16_t bytesPerSample = spec.bitsPerSample / 8;
+    appendFormatChunk(out, spec.formatTag, spec.channels, spec.sampleRate, spec.bitsPerSample,
+                      spec.blockAlign.value_or(static_cast<std::uint16_t>(spec.channels * bytesPerSample)),
+                      spec.fmtExtraBytes);
+
+    Bytes samples;
+    for (std::int32_t anchor : spec.anchors)
+        appendSample(samples, anchor, spec.bitsPerSample);
+    appendId(out, "data");
+    // The declared size reaches one byte into the ZOLF header.
+    appendU32(out, spec.dataSize.value_or(static_cast<std::uint32_t>(samples.size() + 1)));
+    out.insert(out.end(), samples.begin(), samples.end());
+    out.insert(out.end(), spec.zolfHeaderDelay, 0);
+
+    appendId(out, "ZOLF");
+    appendU32(out, spec.zolfSize);
+    for (std::uint32_t word : {spec.word0, spec.framesPerSuperFrame, spec.samplesPerFrame, spec.word3,
+                               spec.domainPositionDivisor, spec.channelCount, spec.mixingMode, spec.word7})
+        appendU32(out, word);
+
+    std::vector<std::uint64_t> entries;
+    std::uint64_t offset = 0;
+    for (const Bytes& superFrame : spec.superFrames) {
+        entries.push_back(offset);
+        offset += superFrame.size();
+    }
+    if (spec.mapEntries)
+        entries = *spec.mapEntries;
+    appendId(out, "MAP ");
+    appendU32(out, static_cast<std::uint32_t>(entries.size() * 8));
+    for (std::uint64_t entry : entries)
+        appendU64(out, entry);
+
+    appendId(out, "FIND");
+    appendU32(out, spec.findSize.value_or(static_cast<std::uint32_t>(offset)));
+    for (const Bytes& superFrame : spec.superFrames)
+        out.insert(out.end(), superFrame.begin(), superFrame.end());
+    out.insert(out.end(), spec.trailing.begin(), spec.trailing.end());
+    patchRiffSize(out);
+    return out;
+}
+
+Bytes buildPlainWave(std::uint16_t channels, std::uint32_t sampleRate, std::uint16_t bitsPerSample,
+                     const Bytes& samples, std::uint16_t formatTag, std::uint32_t fmtExtraBytes)
+{
+    Bytes out;
+    appendId(out, "RIFF");
+    appendU32(out, 0);
+    appendId(out, "WAVE");
+    appendFormatChunk(out, formatTag, channels, sampleRate, bitsPerSample,
+                      static_cast<std::uint16_t>(channels * (bitsPerSample / 8)), fmtExtraBytes);
+    appendId(out, "data");
+    appendU32(out, static_cast<std::uint32_t>(samples.size()));
+    out.insert(out.end(), samples.begin(), samples.end());
+    patchRiffSize(out);
+    return out;
+}
+
+std::filesystem::path writeTempFile(const Bytes& bytes, const std::string& name)
+{
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    std::string unique = name;
+    if (test != nullptr)
+        unique = std::string(test->test_suite_name()) + "." + test->name() + "." + name;
+    for (char& c : unique)
+        if (c == '/' || c == '\\')
+            c = '_';
+    const std::filesystem::path path = std::filesystem::path(testing::TempDir()) / unique;
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!file)
+        throw std::runtime_error("cannot write test file " + path.string());
+    return path;
+}
+
+} // namespace zolftest
