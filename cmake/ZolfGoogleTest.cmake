@@ -1,0 +1,13 @@
+# GoogleTest is built from the sources Debian ships (package googletest), so
+# that the native and the cross-compiled test binaries use the same version.
+set(ZOLF_GOOGLETEST_DIR "/usr/src/googletest" CACHE PATH "GoogleTest source tree")
+if(NOT EXISTS "${ZOLF_GOOGLETEST_DIR}/CMakeLists.txt")
+  message(FATAL_ERROR
+    "GoogleTest sources not found in ${ZOLF_GOOGLETEST_DIR}; "
+    "run scripts/install-deps.sh or set ZOLF_GOOGLETEST_DIR")
+endif()
+
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory("${ZOLF_GOOGLETEST_DIR}" "${CMAKE_BINARY_DIR}/_deps/googletest" EXCLUDE_FROM_ALL SYSTEM)
+
+include(GoogleTest)

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs what building and testing both presets needs on Debian 12.
+# Safe to run repeatedly: returns at once when everything is already there.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkgconf
+  googletest libgtest-dev libbenchmark-dev
+  g++-mingw-w64-i686-posix binutils-mingw-w64-i686
+  wine wine32:i386
+  libsndfile1-dev libcli11-dev libsoxr-dev sox hyperfine
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [[ $status == "install ok installed" ]] || missing+=("$p")
+done
+if [[ ${#missing[@]} -eq 0 ]]; then
+  exit 0
+fi
+echo "install-deps: installing ${missing[*]}"
+
+as_root=()
+if [[ $(id -u) -ne 0 ]]; then
+  if command -v sudo >/dev/null; then
+    as_root=(sudo)
+  else
+    echo "install-deps: need root (or sudo) to install packages" >&2
+    exit 1
+  fi
+fi
+
+# Wine runs the 32-bit test binaries with its i386 half.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  "${as_root[@]}" dpkg --add-architecture i386
+fi
+"${as_root[@]}" apt-get update
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+  apt-get install -y --no-install-recommends "${missing[@]}"
