@@ -10,6 +10,7 @@
 #include "reconstruction/fractal_item.h"
 #include "reconstruction/fractal_item_container.h"
 #include "reconstruction/super_frame_fracta_item_collection.h"
+#include "tests/support/expect_invalid_subscript.h"
 
 namespace {
 
@@ -18,17 +19,7 @@ using ZOLFdecoding::FractalItemContainer;
 using ZOLFdecoding::IFractalItem;
 using ZOLFdecoding::SuperFrameFractaItemCollection;
 
-// Runs `access` and checks that it fails with the decoder's one bounds error.
-template <typename Access>
-void expectInvalidSubscript(Access access)
-{
-    try {
-        access();
-        ADD_FAILURE() << "no exception";
-    } catch (const std::out_of_range& e) {
-        EXPECT_STREQ(e.what(), "invalid vector<T> subscript");
-    }
-}
+using zolftest::expectInvalidSubscript;
 
 TEST(FractalItem, NewItemIsAllZeroAndGettersReadTheFields)
 {

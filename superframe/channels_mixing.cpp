@@ -2,7 +2,12 @@
 
 namespace ZOLFover {
 
-void LplusRMixingChannels::mix(IRawDataBuffer& buffer)
+namespace {
+
+// Both variants form the sum and the difference of the pair from the values
+// before the step; they differ only in the sign of the difference.
+template <bool negateDifference>
+void mixPair(IRawDataBuffer& buffer)
 {
     double* a = buffer.getChannel(0)->getData();
     double* b = buffer.getChannel(1)->getData();
@@ -11,21 +16,20 @@ void LplusRMixingChannels::mix(IRawDataBuffer& buffer)
         const double sum = a[k] + b[k];
         const double difference = a[k] - b[k];
         a[k] = sum;
-        b[k] = difference;
+        b[k] = negateDifference ? -difference : difference;
     }
+}
+
+} // namespace
+
+void LplusRMixingChannels::mix(IRawDataBuffer& buffer)
+{
+    mixPair<false>(buffer);
 }
 
 void LminusRMixingChannels::mix(IRawDataBuffer& buffer)
 {
-    double* a = buffer.getChannel(0)->getData();
-    double* b = buffer.getChannel(1)->getData();
-    const std::uint32_t n = buffer.getSize();
-    for (std::uint32_t k = 0; k < n; ++k) {
-        const double sum = a[k] + b[k];
-        const double difference = a[k] - b[k];
-        a[k] = sum;
-        b[k] = -difference;
-    }
+    mixPair<true>(buffer);
 }
 
 std::int32_t mixingSelectorFor(std::uint32_t mixingMode)

@@ -11,6 +11,7 @@
 #include "superframe/fractal_data_container.h"
 #include "superframe/fractal_data_container_collection.h"
 #include "superframe/raw_data_buffer.h"
+#include "tests/support/expect_invalid_subscript.h"
 
 namespace {
 
@@ -19,16 +20,7 @@ using ZOLFover::FractalDataContainer;
 using ZOLFover::FractalDataContainerCollection;
 using ZOLFover::RawDataBuffer;
 
-template <typename Access>
-void expectInvalidSubscript(Access access)
-{
-    try {
-        access();
-        ADD_FAILURE() << "no exception";
-    } catch (const std::out_of_range& e) {
-        EXPECT_STREQ(e.what(), "invalid vector<T> subscript");
-    }
-}
+using zolftest::expectInvalidSubscript;
 
 TEST(RawDataBuffer, HoldsOneBufferOfTheGivenSizePerChannel)
 {
