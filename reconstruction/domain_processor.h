@@ -23,6 +23,9 @@ public:
                                 std::uint32_t domainPositionDivisor);
 
     std::uint32_t getFrameLength() const { return frameLength; }
+    // The scratch array itself, frameLength doubles, for callers that
+    // prepare a domain in place of prepareDomain.
+    double* getScratch() { return scratch.get(); }
 
 private:
     std::uint32_t frameLength;

@@ -1,10 +1,209 @@
 #include "reconstruction/zolf_decoder.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "reconstruction/array_allocation.h"
 #include "reconstruction/domain_position.h"
 
 namespace ZOLFdecoding {
+
+namespace {
+
+using Transform = ZOLFdecoder::Transform;
+
+// Reads a block's domain: pair averages into `averages`, summed by one
+// accumulator in index order. Returns the mean.
+template <std::uint32_t Length>
+inline double averageDomain(const double* frame, const Transform& block, double* averages)
+{
+    const std::uint32_t n = Length != 0 ? Length : block.length;
+    const double* source = frame + block.domainStart;
+    double sum = 0.0;
+    for (std::uint32_t k = 0; k < n; ++k) {
+        const double average = (source[2 * k] + source[2 * k + 1]) * 0.5;
+        averages[k] = average;
+        sum = sum + average;
+    }
+    return sum / static_cast<double>(n);
+}
+
+// Writes a block from its domain's averages and mean: per sample the
+// difference from the mean, times the scale, plus the offset, each rounded.
+// With SSE2 two samples go through the same three operations side by side.
+template <std::uint32_t Length>
+inline void writeBlock(double* frame, const Transform& block, const double* averages, double mean)
+{
+    const std::uint32_t n = Length != 0 ? Length : block.length;
+    const double scale = block.scale;
+    const double offset = block.offset;
+    double* target = frame + block.position;
+    std::uint32_t k = 0;
+#if defined(__SSE2__)
+    const __m128d means = _mm_set1_pd(mean);
+    const __m128d scales = _mm_set1_pd(scale);
+    const __m128d offsets = _mm_set1_pd(offset);
+    if (block.reversed) {
+        for (; k + 2 <= n; k += 2) {
+            const __m128d backwards = _mm_loadu_pd(averages + (n - 2 - k));
+            const __m128d v = _mm_shuffle_pd(backwards, backwards, 1);
+            _mm_storeu_pd(target + k, _mm_add_pd(_mm_mul_pd(_mm_sub_pd(v, means), scales), offsets));
+        }
+    } else {
+        for (; k + 2 <= n; k += 2) {
+            const __m128d v = _mm_loadu_pd(averages + k);
+            _mm_storeu_pd(target + k, _mm_add_pd(_mm_mul_pd(_mm_sub_pd(v, means), scales), offsets));
+        }
+    }
+#endif
+    for (; k < n; ++k) {
+        const double average = block.reversed ? averages[n - 1 - k] : averages[k];
+        const double product = (average - mean) * scale;
+        target[k] = product + offset;
+    }
+}
+
+// One block. Length 0 stands for a length known only at run time; fixed
+// lengths let the compiler unroll the loops and keep the averages on the
+// stack.
+template <std::uint32_t Length>
+void refineOne(double* frame, const Transform* block, double* scratch)
+{
+    double fixed[Length != 0 ? Length : 1];
+    double* averages = Length != 0 ? fixed : scratch;
+    const double mean = averageDomain<Length>(frame, *block, averages);
+    writeBlock<Length>(frame, *block, averages, mean);
+}
+
+// Two consecutive blocks, the second's domain clear of the first's samples:
+// both domains are read before either block is written, with the two sums
+// interleaved. Each sum still adds its own averages in index order; only the
+// two independent chains of additions overlap in time.
+template <std::uint32_t LengthA, std::uint32_t LengthB>
+void refinePair(double* frame, const Transform* blocks, double* scratch)
+{
+    const Transform& first = blocks[0];
+    const Transform& second = blocks[1];
+    const std::uint32_t lengthA = LengthA != 0 ? LengthA : first.length;
+    const std::uint32_t lengthB = LengthB != 0 ? LengthB : second.length;
+    double fixedA[LengthA != 0 ? LengthA : 1];
+    double fixedB[LengthB != 0 ? LengthB : 1];
+    double* a = LengthA != 0 ? fixedA : scratch;
+    double* b = LengthB != 0 ? fixedB : scratch + lengthA;
+    const double* x = frame + first.domainStart;
+    const double* y = frame + second.domainStart;
+    const std::uint32_t common = lengthA < lengthB ? lengthA : lengthB;
+    double sumA = 0.0;
+    double sumB = 0.0;
+#if defined(__SSE2__)
+    // The two sums side by side in one register, lane 0 for the first block
+    // and lane 1 for the second.
+    const __m128d half = _mm_set1_pd(0.5);
+    __m128d sums = _mm_setzero_pd();
+    for (std::uint32_t k = 0; k < common; ++k) {
+        const __m128d pairX = _mm_loadu_pd(x + 2 * k);
+        const __m128d pairY = _mm_loadu_pd(y + 2 * k);
+        const __m128d averages =
+            _mm_mul_pd(_mm_add_pd(_mm_unpacklo_pd(pairX, pairY), _mm_unpackhi_pd(pairX, pairY)), half);
+        _mm_storel_pd(a + k, averages);
+        _mm_storeh_pd(b + k, averages);
+        sums = _mm_add_pd(sums, averages);
+    }
+    sumA = _mm_cvtsd_f64(sums);
+    sumB = _mm_cvtsd_f64(_mm_unpackhi_pd(sums, sums));
+#else
+    for (std::uint32_t k = 0; k < common; ++k) {
+        const double averageA = (x[2 * k] + x[2 * k + 1]) * 0.5;
+        const double averageB = (y[2 * k] + y[2 * k + 1]) * 0.5;
+        a[k] = averageA;
+        b[k] = averageB;
+        sumA = sumA + averageA;
+        sumB = sumB + averageB;
+    }
+#endif
+    for (std::uint32_t k = common; k < lengthA; ++k) {
+        const double average = (x[2 * k] + x[2 * k + 1]) * 0.5;
+        a[k] = average;
+        sumA = sumA + average;
+    }
+    for (std::uint32_t k = common; k < lengthB; ++k) {
+        const double average = (y[2 * k] + y[2 * k + 1]) * 0.5;
+        b[k] = average;
+        sumB = sumB + average;
+    }
+    writeBlock<LengthA>(frame, first, a, sumA / static_cast<double>(lengthA));
+    writeBlock<LengthB>(frame, second, b, sumB / static_cast<double>(lengthB));
+}
+
+// Kernels for lengths 2^0 to 2^7, which cover every block at factors up to
+// 16; other lengths take the run-time kernels.
+constexpr unsigned fixedLengths = 8;
+
+int fixedLengthIndex(std::uint32_t length)
+{
+    if (length == 0 || (length & (length - 1)) != 0 || length >= 1u << fixedLengths)
+        return -1;
+    return std::countr_zero(length);
+}
+
+template <std::size_t... I>
+constexpr std::array<ZOLFdecoder::Kernel, fixedLengths> oneKernels(std::index_sequence<I...>)
+{
+    return {&refineOne<1u << I>...};
+}
+
+template <std::uint32_t LengthA, std::size_t... I>
+constexpr std::array<ZOLFdecoder::Kernel, fixedLengths> pairRow(std::index_sequence<I...>)
+{
+    return {&refinePair<LengthA, 1u << I>...};
+}
+
+template <std::size_t... I>
+constexpr std::array<std::array<ZOLFdecoder::Kernel, fixedLengths>, fixedLengths> pairKernels(
+    std::index_sequence<I...> sequence)
+{
+    return {pairRow<1u << I>(sequence)...};
+}
+
+constexpr auto singles = oneKernels(std::make_index_sequence<fixedLengths>());
+constexpr auto pairs = pairKernels(std::make_index_sequence<fixedLengths>());
+
+ZOLFdecoder::Kernel kernelForOne(std::uint32_t length)
+{
+    const int i = fixedLengthIndex(length);
+    return i < 0 ? &refineOne<0> : singles[static_cast<std::size_t>(i)];
+}
+
+ZOLFdecoder::Kernel kernelForPair(std::uint32_t lengthA, std::uint32_t lengthB)
+{
+    const int a = fixedLengthIndex(lengthA);
+    const int b = fixedLengthIndex(lengthB);
+    if (a < 0 || b < 0)
+        return &refinePair<0, 0>;
+    return pairs[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)];
+}
+
+// The initial fill of one block with its offset.
+inline void fillBlock(double* target, std::uint32_t length, double offset)
+{
+    std::uint32_t k = 0;
+#if defined(__SSE2__)
+    const __m128d offsets = _mm_set1_pd(offset);
+    for (; k + 2 <= length; k += 2)
+        _mm_storeu_pd(target + k, offsets);
+#endif
+    for (; k < length; ++k)
+        target[k] = offset;
+}
+
+} // namespace
 
 ZOLFdecoder::ZOLFdecoder(std::uint32_t samplesPerFrame, std::uint32_t upsampleFactor,
                          std::uint32_t framesPerSuperFrame, std::uint32_t domainPositionDivisor)
@@ -13,61 +212,109 @@ ZOLFdecoder::ZOLFdecoder(std::uint32_t samplesPerFrame, std::uint32_t upsampleFa
       framesPerSuperFrame(framesPerSuperFrame),
       domainPositionDivisor(domainPositionDivisor),
       items(samplesPerFrame * upsampleFactor, framesPerSuperFrame, samplesPerFrame),
-      processor(samplesPerFrame * upsampleFactor)
+      processor(samplesPerFrame * upsampleFactor),
+      planCapacity(samplesPerFrame),
+      transforms(allocateArray<Transform>(samplesPerFrame)),
+      steps(allocateArray<Step>(samplesPerFrame))
 {
 }
 
 FrameStatus ZOLFdecoder::decodeFrame(double* frame, IFractalItemContainer& container)
 {
-    const FrameStatus status = checkItems(container);
+    bool planned = false;
+    const FrameStatus status = planFrame(frame, container, planned);
     if (status != FrameStatus::ok)
         return status;
-    fillOffsets(frame, container);
-    for (int pass = 0; pass < passCount; ++pass)
-        refine(frame, container);
+    for (int pass = 0; pass < passCount; ++pass) {
+        if (planned)
+            refinePlanned(frame);
+        else
+            refine(frame, container);
+    }
     return FrameStatus::ok;
 }
 
-// The passes below trust the items: every block inside the frame, together
+// The passes trust the items: every block inside the frame, together
 // covering it exactly, and every domain inside the frame. Checked once per
-// frame here rather than per pass or per sample.
-FrameStatus ZOLFdecoder::checkItems(IFractalItemContainer& container) const
+// frame here rather than per pass or per sample. The same walk makes the
+// initial fill of each block found inside the frame (so a frame refused
+// here may be left partly filled, never written outside) and copies the
+// transformed blocks into the plan the passes run from; `planned` is false
+// when they do not fit the room reserved for it.
+FrameStatus ZOLFdecoder::planFrame(double* frame, IFractalItemContainer& container, bool& planned)
 {
     const std::uint32_t frameLength = getFrameLength();
+    planned = true;
+    transformCount = 0;
+    stepCount = 0;
     std::uint64_t cursor = 0;
     const std::uint32_t count = container.getCount();
     for (std::uint32_t i = 0; i < count; ++i) {
         const IFractalItem& item = *container.getItem(i);
         const std::uint32_t length = item.getLength();
+        const auto position = static_cast<std::uint32_t>(cursor);
         cursor += length;
         if (cursor > frameLength)
             return FrameStatus::blocksDoNotTileFrame;
+        const double offset = item.getOffset();
+        fillBlock(frame + position, length, offset);
         if (item.isFlat())
             continue;
         const double start = domainStart(item.getDomainIndex(), upsampleFactor, domainPositionDivisor);
         if (!domainFitsFrame(start, length, frameLength))
             return FrameStatus::domainOutsideFrame;
+        if (length == 0)
+            continue;
+        if (!planned || transformCount == planCapacity) {
+            planned = false;
+            continue;
+        }
+        Transform& block = transforms[transformCount];
+        block.offset = offset;
+        block.scale = item.getScale();
+        block.position = position;
+        block.length = length;
+        block.domainStart = static_cast<std::uint32_t>(start);
+        block.reversed = item.isReversed();
+        planStep();
+        ++transformCount;
     }
     if (cursor != frameLength)
         return FrameStatus::blocksDoNotTileFrame;
     return FrameStatus::ok;
 }
 
-void ZOLFdecoder::fillOffsets(double* frame, IFractalItemContainer& container) const
+// Adds the transform just planned to the steps: paired with the one before
+// when that one is not paired yet and this domain lies clear of its samples,
+// so that reading this domain before that block is written reads the same
+// values. Otherwise a step of its own.
+void ZOLFdecoder::planStep()
 {
-    double* cursor = frame;
-    const std::uint32_t count = container.getCount();
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const IFractalItem& item = *container.getItem(i);
-        const std::uint32_t length = item.getLength();
-        std::fill(cursor, cursor + length, item.getOffset());
-        cursor += length;
+    const Transform& block = transforms[transformCount];
+    if (stepCount > 0 && !steps[stepCount - 1].paired) {
+        const Transform& previous = transforms[transformCount - 1];
+        const bool clear = block.domainStart + 2 * block.length <= previous.position ||
+                           block.domainStart >= previous.position + previous.length;
+        if (clear) {
+            steps[stepCount - 1].run = kernelForPair(previous.length, block.length);
+            steps[stepCount - 1].paired = true;
+            return;
+        }
     }
+    steps[stepCount++] = Step{kernelForOne(block.length), transformCount, false};
 }
 
-// One pass in item order, in place: later blocks see what earlier blocks of
-// the same pass wrote, and a block's domain is read whole before the block
-// is written.
+// One pass in block order, in place: later blocks see what earlier blocks of
+// the same pass wrote. Flat blocks keep their initial fill.
+void ZOLFdecoder::refinePlanned(double* frame)
+{
+    double* scratch = processor.getScratch();
+    for (std::uint32_t i = 0; i < stepCount; ++i)
+        steps[i].run(frame, &transforms[steps[i].first], scratch);
+}
+
+// The same pass straight from the items, for frames with more blocks than
+// the plan has room for.
 void ZOLFdecoder::refine(double* frame, IFractalItemContainer& container)
 {
     double* cursor = frame;

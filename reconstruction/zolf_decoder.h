@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "reconstruction/domain_processor.h"
 #include "reconstruction/super_frame_fracta_item_collection.h"
@@ -38,9 +39,29 @@ public:
     std::uint32_t getFrameLength() const { return items.getFrameLength(); }
     SuperFrameFractaItemCollection& getItems() { return items; }
 
+    // What the passes need of a transformed block, read from its item once
+    // per frame rather than once per pass.
+    struct Transform {
+        double offset;
+        double scale;
+        std::uint32_t position;
+        std::uint32_t length;
+        std::uint32_t domainStart;
+        bool reversed;
+    };
+    // Rebuilds one block, or two consecutive ones that may be rebuilt
+    // together, starting at the given transform.
+    using Kernel = void (*)(double* frame, const Transform* blocks, double* scratch);
+    struct Step {
+        Kernel run;
+        std::uint32_t first;
+        bool paired;
+    };
+
 private:
-    FrameStatus checkItems(IFractalItemContainer& container) const;
-    void fillOffsets(double* frame, IFractalItemContainer& container) const;
+    FrameStatus planFrame(double* frame, IFractalItemContainer& container, bool& planned);
+    void planStep();
+    void refinePlanned(double* frame);
     void refine(double* frame, IFractalItemContainer& container);
 
     std::uint32_t samplesPerFrame;
@@ -49,6 +70,14 @@ private:
     std::uint32_t domainPositionDivisor;
     SuperFrameFractaItemCollection items;
     DomainProcessor processor;
+    // Room for one block per base-rate sample of a frame, which every
+    // well-formed frame fits; a frame with more blocks goes through the items
+    // on every pass instead.
+    std::uint32_t planCapacity;
+    std::uint32_t transformCount = 0;
+    std::uint32_t stepCount = 0;
+    std::unique_ptr<Transform[]> transforms;
+    std::unique_ptr<Step[]> steps;
 };
 
 } // namespace ZOLFdecoding

@@ -2,6 +2,7 @@
 
 #include "platform/file.h"
 #include "reconstruction/fractal_item.h"
+#include "reconstruction/zolf_decoder.h"
 #include "stream/stream_parser.h"
 #include "stream/zolf_over_wave.h"
 #include "superframe/channels_mixing.h"
@@ -76,10 +77,13 @@ std::uint64_t decoderBytes(const ZOLFover::DecoderParameters& p, std::uint64_t s
 {
     constexpr std::uint64_t bytesPerItem = sizeof(ZOLFdecoding::FractalItem) + 2 * sizeof(void*) + 16;
     constexpr std::uint64_t bytesPerBlockEntry = sizeof(double) + 3 + sizeof(std::uint32_t);
+    constexpr std::uint64_t bytesPerPlannedBlock =
+        sizeof(ZOLFdecoding::ZOLFdecoder::Transform) + sizeof(ZOLFdecoding::ZOLFdecoder::Step);
     const std::uint64_t inputBytes = p.bitsPerSample / 8;
     const std::uint64_t frameLength = std::uint64_t{p.samplesPerFrame} * p.upsampleFactor;
     const std::uint64_t perChannel = superFrame * sizeof(double) + blocks * (bytesPerBlockEntry + bytesPerItem) +
-                                     frameLength * sizeof(double) + superFrame * (inputBytes + outputBytes);
+                                     frameLength * sizeof(double) + p.samplesPerFrame * bytesPerPlannedBlock +
+                                     superFrame * (inputBytes + outputBytes);
     return p.channelCount * perChannel + superFrame * sizeof(double) + blocks * inputBytes;
 }
 

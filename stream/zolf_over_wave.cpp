@@ -4,6 +4,10 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "reconstruction/array_allocation.h"
 #include "stream/little_endian.h"
 #include "stream/sample_types.h"
@@ -150,6 +154,29 @@ std::uint32_t ZOLFoverWAVE<In, Out>::convertSamples(const std::uint8_t* source, 
     return count;
 }
 
+namespace {
+
+#if defined(__SSE2__)
+// Two decoded values clamped to [low, high] (a NaN to high) and truncated
+// toward zero, as the scalar rule below does one at a time: the compare is
+// false for a NaN and for values above high, and maxpd keeps the value
+// unless it is below low. The results sit in the low two 32-bit lanes.
+inline __m128i clampAndTruncate(__m128d x, __m128d high, __m128d low)
+{
+    const __m128d inRange = _mm_cmple_pd(x, high);
+    x = _mm_or_pd(_mm_and_pd(inRange, x), _mm_andnot_pd(inRange, high));
+    return _mm_cvttpd_epi32(_mm_max_pd(x, low));
+}
+#endif
+
+template <typename Out>
+inline void storeOutput(std::uint8_t* p, std::int32_t value)
+{
+    zolf::OutputSample<Out>::store(p, static_cast<double>(value));
+}
+
+} // namespace
+
 // Clamped to the range of Out, then truncated toward zero; a NaN, which no
 // well-formed stream produces, is written as the upper limit.
 template <typename In, typename Out>
@@ -159,10 +186,40 @@ std::int64_t ZOLFoverWAVE<In, Out>::writeOutput(ZOLFover::IRawDataBuffer& decode
     const std::uint32_t channels = decoded.getCount();
     const std::uint32_t samples = decoded.getSize();
     std::uint8_t* out = pcmBuffer.get();
+    const std::size_t frameBytes = std::size_t{channels} * sizeof(Out);
+    std::uint32_t done = 0;
+#if defined(__SSE2__)
+    const __m128d high = _mm_set1_pd(clampHigh);
+    const __m128d low = _mm_set1_pd(clampLow);
+    done = samples & ~1u;
+    if constexpr (std::is_same_v<Out, int>) {
+        if (channels == 2) {
+            // Both channels of two frames in one 16-byte store.
+            const double* left = decoded.getChannel(0)->getData();
+            const double* right = decoded.getChannel(1)->getData();
+            for (std::uint32_t i = 0; i < done; i += 2) {
+                const __m128i l = clampAndTruncate(_mm_loadu_pd(left + i), high, low);
+                const __m128i r = clampAndTruncate(_mm_loadu_pd(right + i), high, low);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + std::size_t{i} * 8), _mm_unpacklo_epi32(l, r));
+            }
+        }
+    }
+    if (!(std::is_same_v<Out, int> && channels == 2)) {
+        for (std::uint32_t j = 0; j < channels; ++j) {
+            const double* channel = decoded.getChannel(j)->getData();
+            std::uint8_t* p = out + j * sizeof(Out);
+            for (std::uint32_t i = 0; i < done; i += 2, p += 2 * frameBytes) {
+                const __m128i values = clampAndTruncate(_mm_loadu_pd(channel + i), high, low);
+                storeOutput<Out>(p, _mm_cvtsi128_si32(values));
+                storeOutput<Out>(p + frameBytes, _mm_cvtsi128_si32(_mm_shuffle_epi32(values, 1)));
+            }
+        }
+    }
+#endif
     for (std::uint32_t j = 0; j < channels; ++j) {
         const double* channel = decoded.getChannel(j)->getData();
-        std::uint8_t* p = out + j * sizeof(Out);
-        for (std::uint32_t i = 0; i < samples; ++i, p += channels * sizeof(Out)) {
+        std::uint8_t* p = out + done * frameBytes + j * sizeof(Out);
+        for (std::uint32_t i = done; i < samples; ++i, p += frameBytes) {
             double x = channel[i];
             if (!(x <= clampHigh))
                 x = clampHigh;

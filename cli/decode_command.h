@@ -1,0 +1,25 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+
+#include "cli/rate_choice.h"
+
+namespace zolfcli {
+
+struct DecodeOptions {
+    std::filesystem::path input;
+    std::filesystem::path output;
+    RateRequest rate;
+    std::optional<int> bits;
+    bool quiet = false;
+};
+
+// Decodes every whole super-frame of the input into a WAVE file at the
+// chosen rate. The output appears only when the whole stream decoded; a
+// malformed super-frame is an input error naming it. A summary goes to
+// `out` unless quiet. Returns the exit status.
+int runDecode(const DecodeOptions& options, std::ostream& out);
+
+} // namespace zolfcli

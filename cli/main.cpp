@@ -1,0 +1,133 @@
+// zolf: describes, decodes and verifies ZOLF streams from the command line.
+#include <exception>
+#include <iostream>
+#include <new>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "cli/cli_error.h"
+#include "cli/decode_command.h"
+#include "cli/info_command.h"
+#include "cli/verify_command.h"
+
+namespace {
+
+using namespace zolfcli;
+
+void addRateOptions(CLI::App& command, RateRequest& rate, std::int64_t& factor, std::int64_t& hz)
+{
+    CLI::Option* factorOption =
+        command.add_option("--factor", factor, "Upsample factor U, a power of two: output rate = base rate x U");
+    CLI::Option* rateOption =
+        command.add_option("--rate", hz, "Output rate in Hz, a power-of-two multiple of the base rate");
+    factorOption->excludes(rateOption);
+    command.callback([&rate, &factor, &hz, factorOption, rateOption] {
+        if (factorOption->count() > 0)
+            rate.factor = factor;
+        if (rateOption->count() > 0)
+            rate.rate = hz;
+    });
+}
+
+int run(int argc, char** argv)
+{
+    CLI::App app{"Describes, decodes and verifies ZOLF fractal audio streams. A ZOLF stream renders at its base "
+                 "rate or at a power-of-two multiple of it.",
+                 "zolf"};
+    app.set_version_flag("--version", std::string("zolf ") + ZOLF_VERSION);
+    app.require_subcommand(1);
+    app.footer("Examples:\n"
+               "  zolf info song.wav\n"
+               "  zolf decode song.wav -o song-hires.wav\n"
+               "  zolf decode song.wav -o song-88k.wav --rate 88200 --bits 16\n"
+               "  zolf verify song.wav\n"
+               "Exit status: 0 success, 1 bad input, 2 bad usage.");
+
+    std::string infoFile;
+    bool json = false;
+    CLI::App* info = app.add_subcommand("info", "Describe a file: fmt fields, the eight ZOLF words, mixer, "
+                                                "super-frames, duration and the rates it renders at");
+    info->add_option("FILE", infoFile, "ZOLF stream or WAVE file")->required();
+    info->add_flag("--json", json, "Print one JSON object instead of the listing");
+
+    DecodeOptions decode;
+    std::string decodeInput;
+    std::string decodeOutput;
+    std::int64_t decodeFactor = 0;
+    std::int64_t decodeRate = 0;
+    int decodeBits = 0;
+    CLI::App* decodeCommand = app.add_subcommand(
+        "decode", "Decode a ZOLF stream into a WAVE file, by default at the highest rate up to 192000 Hz");
+    decodeCommand->add_option("FILE", decodeInput, "ZOLF stream")->required();
+    decodeCommand->add_option("-o,--output", decodeOutput, "WAVE file to write (replaced only once complete)")
+        ->required();
+    addRateOptions(*decodeCommand, decode.rate, decodeFactor, decodeRate);
+    CLI::Option* bitsOption =
+        decodeCommand
+            ->add_option("--bits", decodeBits,
+                         "Sample width of a 16-bit stream's output: 32 (default) or 16; 8- and 32-bit streams keep "
+                         "their own")
+            ->check(CLI::IsMember({16, 32}));
+    decodeCommand->add_flag("-q,--quiet", decode.quiet, "No progress bar and no summary");
+
+    VerifyOptions verify;
+    std::string verifyInput;
+    std::int64_t verifyFactor = 0;
+    std::int64_t verifyRate = 0;
+    CLI::App* verifyCommand = app.add_subcommand(
+        "verify", "Decode a whole ZOLF stream without writing it and list every super-frame that fails");
+    verifyCommand->add_option("FILE", verifyInput, "ZOLF stream")->required();
+    addRateOptions(*verifyCommand, verify.rate, verifyFactor, verifyRate);
+    verifyCommand->add_flag("-q,--quiet", verify.quiet, "No progress bar");
+
+    if (argc <= 1) {
+        std::cerr << app.help();
+        return exitBadUsage;
+    }
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        if (error.get_exit_code() == 0)
+            return app.exit(error);
+        std::string command = "zolf";
+        for (const CLI::App* sub : app.get_subcommands())
+            command += " " + sub->get_name();
+        std::cerr << command << ": " << error.what() << " (see " << command << " --help)\n";
+        return exitBadUsage;
+    }
+
+    if (info->parsed())
+        return runInfo(infoFile, json, std::cout);
+    if (decodeCommand->parsed()) {
+        decode.input = decodeInput;
+        decode.output = decodeOutput;
+        if (bitsOption->count() > 0)
+            decode.bits = decodeBits;
+        return runDecode(decode, std::cout);
+    }
+    verify.input = verifyInput;
+    return runVerify(verify, std::cout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        return run(argc, argv);
+    } catch (const zolfcli::CliError& error) {
+        std::cout.flush();
+        std::cerr << "zolf: " << error.what() << '\n';
+        return error.exitStatus();
+    } catch (const std::bad_alloc&) {
+        std::cerr << "zolf: out of memory\n";
+        return zolfcli::exitBadInput;
+    } catch (const std::exception& error) {
+        std::cerr << "zolf: unexpected failure: " << error.what() << '\n';
+        return zolfcli::exitBadInput;
+    } catch (...) {
+        std::cerr << "zolf: unexpected failure\n";
+        return zolfcli::exitBadInput;
+    }
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+
+#include "cli/stream_facts.h"
+#include "stream/ireader.h"
+#include "superframe/decode_fault.h"
+
+namespace zolfcli {
+
+// A decoder of one ZOLF stream, driven through the handle operations one
+// whole super-frame at a time.
+class StreamDecoder {
+public:
+    // Throws an input error naming the file and the reason when no decoder
+    // can be opened.
+    StreamDecoder(const StreamFacts& facts, std::uint32_t upsampleFactor, int outputBits);
+    ~StreamDecoder();
+    StreamDecoder(const StreamDecoder&) = delete;
+    StreamDecoder& operator=(const StreamDecoder&) = delete;
+
+    int channels() const { return channelCount; }
+    int outputBits() const { return bytesPerSample * 8; }
+    std::uint32_t sampleRate() const { return outputRate; }
+    std::uint64_t superFrameCount() const { return superFrames; }
+    // Output bytes and output samples per channel of one super-frame.
+    std::uint32_t superFrameBytes() const { return bytesPerSuperFrame; }
+    std::uint64_t superFrameSamples() const { return samplesPerSuperFrame; }
+
+    // Decodes the next super-frame into `destination` (superFrameBytes()
+    // bytes). False at the end of the stream and at a super-frame that
+    // cannot be decoded, with the reason in `fault`.
+    bool decodeNext(std::uint8_t* destination, ZOLFover::DecodeFault& fault);
+
+    // Moves to the start of super-frame `index`; false when the position
+    // does not fit the handle's 32-bit sample positions.
+    bool seekToSuperFrame(std::uint64_t index);
+
+private:
+    IReader* handle = nullptr;
+    int channelCount = 0;
+    int bytesPerSample = 0;
+    std::uint32_t outputRate = 0;
+    std::uint64_t superFrames = 0;
+    std::uint32_t bytesPerSuperFrame = 0;
+    std::uint64_t samplesPerSuperFrame = 0;
+};
+
+} // namespace zolfcli

@@ -1,0 +1,177 @@
+#include "cli/stream_facts.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+
+#include <sndfile.h>
+
+#include "cli/cli_error.h"
+#include "cli/rate_choice.h"
+#include "platform/file.h"
+#include "stream/stream_parser.h"
+#include "superframe/channels_mixing.h"
+
+namespace zolfcli {
+
+namespace {
+
+// Names the reason a file cannot be read at all, or returns nothing.
+std::optional<std::string> whyUnreadable(const std::filesystem::path& file)
+{
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(file, error);
+    if (!std::filesystem::exists(status))
+        return "no such file";
+    if (std::filesystem::is_directory(status))
+        return "is a directory, not a file";
+    std::FILE* handle = std::fopen(file.c_str(), "rb");
+    if (handle == nullptr)
+        return std::string("cannot be read: ") + std::strerror(errno);
+    std::fclose(handle);
+    return std::nullopt;
+}
+
+std::string hex16(std::uint32_t value)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%04X", value & 0xFFFF);
+    return text;
+}
+
+// Where the walk of a RIFF/WAVE file stopped short of a ZOLF stream.
+std::string whyNotZolf(platform::File& file, const StreamHeader& header)
+{
+    if (header.fmtId == zolf::fmtChunkId && header.formatTag != zolf::pcmFormatTag)
+        return header.formatTag == 0xFFFF ? "its fmt chunk is cut short"
+                                          : "its format tag is " + hex16(header.formatTag) + ", not PCM (1)";
+    if (header.dataId != zolf::dataChunkId)
+        return "the chunk walk finds no data chunk";
+    if (header.fmtId != zolf::fmtChunkId)
+        return "its data chunk comes before any fmt chunk";
+    if (header.dataStart + header.dataSize >= file.size())
+        return "its data chunk runs to the end of the file: there is no ZOLF extension";
+
+    std::uint8_t bytes[8] = {};
+    const std::int64_t zolfHeader = std::int64_t{header.dataStart} + header.dataSize - 1;
+    if (!file.seek(zolfHeader, platform::SeekOrigin::begin) || file.read(bytes, 8) != 8 ||
+        std::memcmp(bytes, "ZOLF", 4) != 0)
+        return "there is no ZOLF chunk where its data chunk ends";
+    const std::uint32_t size = bytes[4] | bytes[5] << 8 | bytes[6] << 16 | static_cast<std::uint32_t>(bytes[7]) << 24;
+    if (size != zolf::zolfChunkSize)
+        return "its ZOLF chunk is " + std::to_string(size) + " bytes, not 32";
+    return "its MAP or FIND chunk is missing or cut short";
+}
+
+std::optional<WaveSummary> readWaveSummary(const std::filesystem::path& file)
+{
+    SF_INFO info{};
+    SNDFILE* sound = sf_open(file.c_str(), SFM_READ, &info);
+    if (sound == nullptr)
+        return std::nullopt;
+    sf_close(sound);
+
+    WaveSummary summary;
+    switch (info.format & SF_FORMAT_TYPEMASK) {
+    case SF_FORMAT_WAV: summary.container = "WAVE"; break;
+    case SF_FORMAT_WAVEX: summary.container = "WAVE_FORMAT_EXTENSIBLE"; break;
+    case SF_FORMAT_RF64: summary.container = "RF64"; break;
+    default: return std::nullopt;
+    }
+    switch (info.format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_PCM_S8: summary.bitsPerSample = 8; break;
+    case SF_FORMAT_PCM_16: summary.bitsPerSample = 16; break;
+    case SF_FORMAT_PCM_24: summary.bitsPerSample = 24; break;
+    case SF_FORMAT_PCM_32: summary.bitsPerSample = 32; break;
+    default: summary.bitsPerSample = 0; break;
+    }
+    summary.channels = info.channels;
+    summary.sampleRate = info.samplerate;
+    summary.frames = info.frames;
+    return summary;
+}
+
+} // namespace
+
+std::string displayName(const std::filesystem::path& file) { return file.string(); }
+
+StreamFacts inspectStream(const std::filesystem::path& file)
+{
+    if (const auto reason = whyUnreadable(file))
+        throw inputError(displayName(file) + ": " + *reason);
+
+    StreamFacts facts;
+    facts.file = file;
+    facts.description = probeStream(file);
+    facts.isZolf = facts.description.isZolf == 1;
+
+    platform::File handle(file);
+    if (!handle.isOpen())
+        throw inputError(displayName(file) + ": cannot be opened");
+    facts.header = parseStreamHeader(handle);
+
+    if (facts.isZolf) {
+        const StreamHeader& h = facts.header;
+        facts.dataFrames = h.blockAlign == 0 ? 0 : h.dataSize / h.blockAlign;
+        facts.samplesPerSuperFrame =
+            std::uint64_t{h.zolfWords[zolf::framesPerSuperFrameWord]} * h.zolfWords[zolf::samplesPerFrameWord];
+        facts.superFrameCount = facts.samplesPerSuperFrame == 0 ? 0 : facts.dataFrames / facts.samplesPerSuperFrame;
+        return facts;
+    }
+
+    const bool riffWave = facts.header.riffId == zolf::riffChunkId && facts.header.waveId == zolf::waveFormId;
+    facts.wave = readWaveSummary(file);
+    if (!riffWave && !facts.wave)
+        throw inputError(displayName(file) + ": not a RIFF/WAVE file");
+    facts.notZolfReason = riffWave ? whyNotZolf(handle, facts.header) : "it does not begin with RIFF ... WAVE";
+    return facts;
+}
+
+StreamFacts inspectZolfStream(const std::filesystem::path& file)
+{
+    StreamFacts facts = inspectStream(file);
+    if (!facts.isZolf)
+        throw inputError(displayName(file) + ": not a ZOLF stream (" + facts.notZolfReason +
+                         "); a plain WAVE file plays as it is");
+    return facts;
+}
+
+std::string mixerName(const zolf::ZolfWords& words)
+{
+    const auto mixer = ZOLFover::createMixer(ZOLFover::mixingSelectorFor(words[zolf::mixingModeWord]),
+                                             words[zolf::channelCountWord]);
+    if (dynamic_cast<const ZOLFover::LplusRMixingChannels*>(mixer.get()) != nullptr)
+        return "LplusRMixingChannels";
+    if (dynamic_cast<const ZOLFover::LminusRMixingChannels*>(mixer.get()) != nullptr)
+        return "LminusRMixingChannels";
+    return "NoneMixingChannels";
+}
+
+int defaultOutputBits(int streamBits) { return chooseOutputBits(streamBits, std::nullopt); }
+
+zolf::OpenFault decoderFault(const StreamFacts& facts, std::uint32_t upsampleFactor, int outputBits)
+{
+    const int bits = facts.header.bitsPerSample;
+    const std::uint32_t outputBytes = zolf::outputBytesPerSample(bits, outputBits);
+    if (outputBytes == 0)
+        return zolf::OpenFault::unsupportedSampleWidth;
+    const auto parameters =
+        zolf::decoderParametersFor(facts.header, upsampleFactor, static_cast<std::uint32_t>(bits));
+    return zolf::checkDecoderGeometry(facts.header, parameters, outputBytes);
+}
+
+std::vector<std::uint32_t> renderableFactors(const StreamFacts& facts)
+{
+    std::vector<std::uint32_t> factors;
+    const int bits = facts.header.bitsPerSample;
+    if (bits != 8 && bits != 16 && bits != 32)
+        return factors;
+    for (std::uint32_t factor : factorsUpToDefaultRate(facts.header.sampleRate))
+        if (decoderFault(facts, factor, defaultOutputBits(bits)) == zolf::OpenFault::none)
+            factors.push_back(factor);
+    return factors;
+}
+
+} // namespace zolfcli

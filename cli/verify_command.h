@@ -1,0 +1,21 @@
+#pragma once
+
+#include <filesystem>
+#include <ostream>
+
+#include "cli/rate_choice.h"
+
+namespace zolfcli {
+
+struct VerifyOptions {
+    std::filesystem::path input;
+    RateRequest rate;
+    bool quiet = false;
+};
+
+// Decodes the whole stream without writing it, lists every super-frame that
+// cannot be decoded and ends with a summary line on `out`. Returns 0 only
+// for a stream that decodes cleanly.
+int runVerify(const VerifyOptions& options, std::ostream& out);
+
+} // namespace zolfcli

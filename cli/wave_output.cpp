@@ -1,0 +1,82 @@
+#include "cli/wave_output.h"
+
+#include <sndfile.h>
+
+#include "cli/cli_error.h"
+
+namespace zolfcli {
+
+namespace {
+
+// Headers of all three containers fit well within this.
+constexpr std::uint64_t headerAllowance = 4096;
+constexpr std::uint64_t largestRiffBody = 0xFFFFFFFFull;
+
+int subtypeOf(int bitsPerSample)
+{
+    switch (bitsPerSample) {
+    case 8: return SF_FORMAT_PCM_U8;
+    case 16: return SF_FORMAT_PCM_16;
+    default: return SF_FORMAT_PCM_32;
+    }
+}
+
+int majorOf(WaveContainer container)
+{
+    switch (container) {
+    case WaveContainer::waveExtensible: return SF_FORMAT_WAVEX;
+    case WaveContainer::rf64: return SF_FORMAT_RF64;
+    default: return SF_FORMAT_WAV;
+    }
+}
+
+} // namespace
+
+WaveContainer chooseContainer(int channels, int bitsPerSample, std::uint64_t dataBytes)
+{
+    if (dataBytes > largestRiffBody - headerAllowance)
+        return WaveContainer::rf64;
+    if (channels > 2 || bitsPerSample > 16)
+        return WaveContainer::waveExtensible;
+    return WaveContainer::wave;
+}
+
+WaveWriter::WaveWriter(int descriptor, const std::string& name, const WaveFormat& format) : name(name)
+{
+    SF_INFO info{};
+    info.channels = format.channels;
+    info.samplerate = format.sampleRate;
+    info.format = majorOf(format.container) | subtypeOf(format.bitsPerSample) | SF_ENDIAN_FILE;
+    if (!sf_format_check(&info))
+        throw inputError(name + ": libsndfile cannot write " + std::to_string(format.channels) + " channels of " +
+                         std::to_string(format.bitsPerSample) + "-bit samples at " +
+                         std::to_string(format.sampleRate) + " Hz");
+    sound = sf_open_fd(descriptor, SFM_WRITE, &info, SF_FALSE);
+    if (sound == nullptr)
+        throw inputError(name + ": cannot write a WAVE file: " + sf_strerror(nullptr));
+}
+
+WaveWriter::~WaveWriter()
+{
+    if (sound != nullptr)
+        sf_close(sound);
+}
+
+void WaveWriter::write(const std::uint8_t* bytes, std::size_t count)
+{
+    if (count == 0)
+        return;
+    const sf_count_t written = sf_write_raw(sound, bytes, static_cast<sf_count_t>(count));
+    if (written != static_cast<sf_count_t>(count))
+        throw inputError(name + ": write failed: " + sf_strerror(sound) + "; check the free space");
+}
+
+void WaveWriter::finish()
+{
+    SNDFILE* closing = sound;
+    sound = nullptr;
+    if (sf_close(closing) != 0)
+        throw inputError(name + ": the WAVE header could not be completed; check the free space");
+}
+
+} // namespace zolfcli

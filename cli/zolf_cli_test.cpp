@@ -1,0 +1,388 @@
+// Runs the built zolf binary: invocations against their exit status and key
+// output, and decodes compared byte for byte with the handle operations.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+#include <sndfile.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/support/random_stream.h"
+#include "tests/support/zolf_file_builder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using zolftest::Bytes;
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string quoted(const std::string& text)
+{
+    std::string result = "'";
+    for (char c : text)
+        result += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return result + "'";
+}
+
+std::string slurp(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+fs::path tempPath(const std::string& name)
+{
+    const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+    return fs::path(testing::TempDir()) / (std::string(test->test_suite_name()) + "." + test->name() + "." + name);
+}
+
+Outcome zolf(const std::vector<std::string>& arguments)
+{
+    static int counter = 0;
+    const std::string tag = std::to_string(++counter);
+    const fs::path out = tempPath("stdout" + tag);
+    const fs::path err = tempPath("stderr" + tag);
+    std::string command = quoted(ZOLF_BINARY);
+    for (const std::string& argument : arguments)
+        command += " " + quoted(argument);
+    command += " >" + quoted(out.string()) + " 2>" + quoted(err.string()) + " </dev/null";
+    const int raw = std::system(command.c_str());
+    Outcome run;
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.out = slurp(out);
+    run.err = slurp(err);
+    fs::remove(out);
+    fs::remove(err);
+    return run;
+}
+
+zolftest::RandomStreamOptions streamOptions(std::uint32_t seed, std::uint16_t bits, std::uint32_t channels,
+                                            std::uint32_t mixing)
+{
+    zolftest::RandomStreamOptions options;
+    options.seed = seed;
+    options.bitsPerSample = bits;
+    options.channelCount = channels;
+    options.mixingMode = mixing;
+    return options;
+}
+
+// The fixture files every test may use, written under the test's own names.
+struct Fixtures {
+    fs::path stereo16 = zolftest::writeTempFile(zolftest::buildZolfFile(zolftest::randomStream(streamOptions(21, 16, 2, 0))),
+                                                "stereo16.wav");
+    fs::path mono8 = zolftest::writeTempFile(zolftest::buildZolfFile(zolftest::randomStream(streamOptions(22, 8, 1, 0))),
+                                             "mono8.wav");
+    fs::path quad32 = zolftest::writeTempFile(zolftest::buildZolfFile(zolftest::randomStream(streamOptions(23, 32, 4, 2))),
+                                              "quad32.wav");
+    fs::path plain = zolftest::writeTempFile(zolftest::buildPlainWave(2, 44100, 16, Bytes(400, 7)), "plain.wav");
+    fs::path text = zolftest::writeTempFile(Bytes{'h', 'e', 'l', 'l', 'o', '\n'}, "notes.txt");
+    fs::path missing = tempPath("missing.wav");
+    fs::path zeroFrames = zolftest::writeTempFile(zeroFramesStream(), "zero-frames.wav");
+    fs::path malformed = zolftest::writeTempFile(malformedStream(), "malformed.wav");
+
+    // Super-frame 1 of 3 ends after one code byte.
+    static Bytes malformedStream()
+    {
+        zolftest::ZolfFileSpec spec = zolftest::randomStream(streamOptions(24, 16, 2, 0));
+        spec.superFrames[1] = Bytes{0x83};
+        return zolftest::buildZolfFile(spec);
+    }
+
+    static Bytes zeroFramesStream()
+    {
+        zolftest::ZolfFileSpec spec = zolftest::randomStream(streamOptions(25, 16, 1, 2));
+        spec.framesPerSuperFrame = 0;
+        return zolftest::buildZolfFile(spec);
+    }
+};
+
+struct Invocation {
+    const char* name;
+    std::vector<std::string> arguments; // "@name" stands for that fixture's path, "@out" for an output path
+    int status;
+    const char* stdoutHas; // "" for no check
+    const char* stderrHas;
+};
+
+std::string resolve(const std::string& argument, const Fixtures& f)
+{
+    if (argument == "@stereo16") return f.stereo16.string();
+    if (argument == "@mono8") return f.mono8.string();
+    if (argument == "@quad32") return f.quad32.string();
+    if (argument == "@plain") return f.plain.string();
+    if (argument == "@text") return f.text.string();
+    if (argument == "@missing") return f.missing.string();
+    if (argument == "@zeroFrames") return f.zeroFrames.string();
+    if (argument == "@malformed") return f.malformed.string();
+    if (argument == "@out") return tempPath("out.wav").string();
+    if (argument == "@nodir") return (fs::path(testing::TempDir()) / "no-such-directory" / "out.wav").string();
+    return argument;
+}
+
+TEST(ZolfCli, InvocationsGiveTheirStatusAndMessages)
+{
+    const Fixtures f;
+    const Invocation table[] = {
+        {"version", {"--version"}, 0, "zolf " ZOLF_VERSION, ""},
+        {"help", {"--help"}, 0, "verify", ""},
+        {"decode help", {"decode", "--help"}, 0, "--factor", ""},
+        {"no arguments", {}, 2, "", "info"},
+        {"unknown command", {"play", "@stereo16"}, 2, "", "see zolf --help"},
+        {"info of a missing file", {"info", "@missing"}, 1, "", "missing.wav: no such file"},
+        {"info of a directory", {"info", testing::TempDir()}, 1, "", "is a directory"},
+        {"info of text", {"info", "@text"}, 1, "", "notes.txt: not a RIFF/WAVE file"},
+        {"info of plain WAVE", {"info", "@plain"}, 0, "plain WAVE file, not a ZOLF stream", ""},
+        {"info of a stream", {"info", "@stereo16"}, 0, "output rates           44100, 88200, 176400 Hz", ""},
+        {"info names the words", {"info", "@stereo16"}, 0, "domainPositionDivisor  7", ""},
+        {"info names the mixer", {"info", "@stereo16"}, 0, "mixer                  LplusRMixingChannels", ""},
+        {"info of mono mode 0", {"info", "@mono8"}, 0, "NoneMixingChannels (a stream of fewer than two", ""},
+        {"info of a zero geometry", {"info", "@zeroFrames"}, 1, "cannot be built: frames per super-frame is 0",
+         "frames per super-frame is 0"},
+        {"decode without -o", {"decode", "@stereo16"}, 2, "", "--output is required"},
+        {"factor 3", {"decode", "@stereo16", "-o", "@out", "--factor", "3"}, 2, "", "not a power of two"},
+        {"factor abc", {"decode", "@stereo16", "-o", "@out", "--factor", "abc"}, 2, "", "zolf decode"},
+        {"rate 96000", {"decode", "@stereo16", "-o", "@out", "--rate", "96000"}, 2, "",
+         "not a power-of-two multiple of the stream's 44100 Hz"},
+        {"factor and rate", {"decode", "@stereo16", "-o", "@out", "--factor", "2", "--rate", "88200"}, 2, "",
+         "excludes"},
+        {"bits 24", {"decode", "@stereo16", "-o", "@out", "--bits", "24"}, 2, "", "--bits"},
+        {"bits 16 of 8-bit", {"decode", "@mono8", "-o", "@out", "--bits", "16"}, 2, "",
+         "an 8-bit stream decodes to 8-bit samples only"},
+        {"decode plain WAVE", {"decode", "@plain", "-o", "@out"}, 1, "", "plain.wav: not a ZOLF stream"},
+        {"decode a missing file", {"decode", "@missing", "-o", "@out"}, 1, "", "no such file"},
+        {"decode onto the input", {"decode", "@stereo16", "-o", "@stereo16"}, 2, "", "is the input file"},
+        {"decode into no directory", {"decode", "@stereo16", "-o", "@nodir"}, 1, "", "cannot create the output file"},
+        {"decode zero geometry", {"decode", "@zeroFrames", "-o", "@out"}, 1, "",
+         "cannot decode at factor 4: frames per super-frame is 0"},
+        {"decode malformed", {"decode", "@malformed", "-o", "@out"}, 1, "",
+         "super-frame 1 of 3 cannot be decoded: the code section runs past the bytes of the super-frame"},
+        {"decode quietly", {"decode", "@stereo16", "-o", "@out", "--quiet"}, 0, "", ""},
+        {"decode says what it wrote", {"decode", "@stereo16", "-o", "@out"}, 0, "2 channels, 176400 Hz, 32-bit", ""},
+        {"verify clean", {"verify", "@stereo16"}, 0, "all 3 super-frames decode cleanly at 176400 Hz", ""},
+        {"verify malformed", {"verify", "@malformed", "--factor", "2"}, 1,
+         "super-frame 1: the code section runs past", ""},
+        {"verify summary", {"verify", "@malformed"}, 1, "1 of 3 super-frames cannot be decoded", ""},
+        {"verify plain WAVE", {"verify", "@plain"}, 1, "", "not a ZOLF stream"},
+    };
+    for (const Invocation& c : table) {
+        std::vector<std::string> arguments;
+        for (const std::string& argument : c.arguments)
+            arguments.push_back(resolve(argument, f));
+        const Outcome run = zolf(arguments);
+        EXPECT_EQ(run.status, c.status) << c.name << "\nstdout: " << run.out << "\nstderr: " << run.err;
+        EXPECT_NE(run.out.find(c.stdoutHas), std::string::npos) << c.name << "\nstdout: " << run.out;
+        EXPECT_NE(run.err.find(c.stderrHas), std::string::npos) << c.name << "\nstderr: " << run.err;
+        if (!run.err.empty() && !c.arguments.empty()) {
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.name << ": one line\n" << run.err;
+        }
+        if (c.status != 0 && c.arguments.size() > 1 && c.arguments[0] == "decode") {
+            EXPECT_FALSE(fs::exists(tempPath("out.wav"))) << c.name << " left an output";
+        }
+        fs::remove(tempPath("out.wav"));
+    }
+}
+
+TEST(ZolfCli, InfoJsonIsOneObjectOfTheStream)
+{
+    const Fixtures f;
+    const Outcome run = zolf({"info", "--json", f.stereo16.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const nlohmann::json json = nlohmann::json::parse(run.out);
+    EXPECT_TRUE(json["isZolf"].get<bool>());
+    EXPECT_EQ(json["fmt"]["sampleRate"], 44100);
+    EXPECT_EQ(json["fmt"]["bitsPerSample"], 16);
+    EXPECT_EQ(json["zolf"]["framesPerSuperFrame"], 4);
+    EXPECT_EQ(json["zolf"]["samplesPerFrame"], 64);
+    EXPECT_EQ(json["zolf"]["channelCount"], 2);
+    EXPECT_EQ(json["mixer"], "LplusRMixingChannels");
+    EXPECT_EQ(json["superFrames"], 3);
+    EXPECT_EQ(json["samplesPerChannel"], 768);
+    EXPECT_EQ(json["outputRates"], nlohmann::json::array({44100, 88200, 176400}));
+
+    const Outcome plain = zolf({"info", "--json", f.plain.string()});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const nlohmann::json wave = nlohmann::json::parse(plain.out);
+    EXPECT_FALSE(wave["isZolf"].get<bool>());
+    EXPECT_EQ(wave["wave"]["channels"], 2);
+    EXPECT_EQ(wave["wave"]["samplesPerChannel"], 100);
+}
+
+struct WaveRead {
+    SF_INFO info{};
+    Bytes samples;
+};
+
+WaveRead readWave(const fs::path& file)
+{
+    WaveRead read;
+    SNDFILE* sound = sf_open(file.c_str(), SFM_READ, &read.info);
+    if (sound == nullptr)
+        return read;
+    Bytes buffer(1 << 16);
+    for (;;) {
+        const sf_count_t got = sf_read_raw(sound, buffer.data(), static_cast<sf_count_t>(buffer.size()));
+        if (got <= 0)
+            break;
+        read.samples.insert(read.samples.end(), buffer.begin(), buffer.begin() + got);
+    }
+    sf_close(sound);
+    return read;
+}
+
+TEST(ZolfCli, DecodedSamplesAreExactlyWhatTheDecoderDelivers)
+{
+    const Fixtures f;
+    const struct {
+        const char* name;
+        const fs::path& stream;
+        std::vector<std::string> options;
+        int factor;
+        int streamBits;
+        int outputBits;
+        int channels;
+        int container;
+        int subtype;
+    } cases[] = {
+        {"stereo x1", f.stereo16, {"--factor", "1"}, 1, 16, 32, 2, SF_FORMAT_WAVEX, SF_FORMAT_PCM_32},
+        {"stereo x2", f.stereo16, {"--factor", "2"}, 2, 16, 32, 2, SF_FORMAT_WAVEX, SF_FORMAT_PCM_32},
+        {"stereo default x4", f.stereo16, {}, 4, 16, 32, 2, SF_FORMAT_WAVEX, SF_FORMAT_PCM_32},
+        {"stereo x8", f.stereo16, {"--factor", "8"}, 8, 16, 32, 2, SF_FORMAT_WAVEX, SF_FORMAT_PCM_32},
+        {"stereo 16-bit x4", f.stereo16, {"--bits", "16"}, 4, 16, 16, 2, SF_FORMAT_WAV, SF_FORMAT_PCM_16},
+        {"stereo rate 88200", f.stereo16, {"--rate", "88200", "--bits", "16"}, 2, 16, 16, 2, SF_FORMAT_WAV,
+         SF_FORMAT_PCM_16},
+        {"mono 8-bit x2", f.mono8, {"--factor", "2"}, 2, 8, 8, 1, SF_FORMAT_WAV, SF_FORMAT_PCM_U8},
+        {"quad 32-bit x4", f.quad32, {}, 4, 32, 32, 4, SF_FORMAT_WAVEX, SF_FORMAT_PCM_32},
+    };
+    for (const auto& c : cases) {
+        const fs::path out = tempPath("decoded.wav");
+        std::vector<std::string> arguments{"decode", c.stream.string(), "-o", out.string(), "--quiet"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const Outcome run = zolf(arguments);
+        ASSERT_EQ(run.status, 0) << c.name << ": " << run.err;
+        EXPECT_TRUE(run.out.empty()) << c.name << ": --quiet printed " << run.out;
+
+        const WaveRead wave = readWave(out);
+        EXPECT_EQ(wave.info.channels, c.channels) << c.name;
+        EXPECT_EQ(wave.info.samplerate, 44100 * c.factor) << c.name;
+        EXPECT_EQ(wave.info.format & SF_FORMAT_TYPEMASK, c.container) << c.name;
+        EXPECT_EQ(wave.info.format & SF_FORMAT_SUBMASK, c.subtype) << c.name;
+        EXPECT_EQ(wave.info.frames, 3 * 4 * 64 * c.factor) << c.name;
+        const Bytes expected = zolftest::decodeAll(c.stream, c.factor, c.streamBits, c.outputBits);
+        ASSERT_FALSE(expected.empty()) << c.name;
+        EXPECT_TRUE(wave.samples == expected) << c.name << ": sample bytes differ";
+        fs::remove(out);
+    }
+}
+
+// The bytes of a WAVE_FORMAT_EXTENSIBLE fmt chunk that tell players the
+// speaker layout.
+TEST(ZolfCli, ExtensibleOutputCarriesAChannelMask)
+{
+    const Fixtures f;
+    const struct {
+        const fs::path& stream;
+        std::uint32_t mask;
+    } cases[] = {{f.stereo16, 0x3}, {f.quad32, 0x33}};
+    for (const auto& c : cases) {
+        const fs::path out = tempPath("mask.wav");
+        ASSERT_EQ(zolf({"decode", c.stream.string(), "-o", out.string(), "--quiet"}).status, 0);
+        const std::string bytes = slurp(out);
+        const std::size_t fmt = bytes.find("fmt ");
+        ASSERT_NE(fmt, std::string::npos);
+        const auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])); };
+        EXPECT_EQ(byte(fmt + 8) | byte(fmt + 9) << 8, 0xFFFEu);
+        const std::size_t maskAt = fmt + 8 + 20;
+        EXPECT_EQ(byte(maskAt) | byte(maskAt + 1) << 8 | byte(maskAt + 2) << 16 | byte(maskAt + 3) << 24, c.mask)
+            << c.stream;
+        fs::remove(out);
+    }
+}
+
+bool hasTemporaryFileFor(const fs::path& target)
+{
+    const std::string prefix = "." + target.filename().string() + ".";
+    for (const auto& entry : fs::directory_iterator(target.parent_path()))
+        if (entry.path().filename().string().rfind(prefix, 0) == 0)
+            return true;
+    return false;
+}
+
+TEST(ZolfCli, AFailedDecodeKeepsAnEarlierOutput)
+{
+    const Fixtures f;
+    const fs::path out = tempPath("kept.wav");
+    std::ofstream(out) << "earlier contents";
+    const Outcome run = zolf({"decode", f.malformed.string(), "-o", out.string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(slurp(out), "earlier contents");
+    EXPECT_FALSE(hasTemporaryFileFor(out));
+
+    ASSERT_EQ(zolf({"decode", f.stereo16.string(), "-o", out.string(), "--quiet"}).status, 0);
+    EXPECT_EQ(readWave(out).info.channels, 2) << "a good decode replaces it";
+    EXPECT_FALSE(hasTemporaryFileFor(out));
+}
+
+// A stream long enough to be interrupted while it is being written.
+TEST(ZolfCli, InterruptedDecodeLeavesNoFile)
+{
+    zolftest::RandomStreamOptions options = streamOptions(26, 16, 2, 0);
+    options.superFrames = 60;
+    options.framesPerSuperFrame = 8;
+    options.samplesPerFrame = 512;
+    const fs::path stream = zolftest::writeTempFile(zolftest::buildZolfFile(zolftest::randomStream(options)), "long.wav");
+
+    for (const int signalNumber : {SIGINT, SIGTERM}) {
+        const fs::path out = tempPath("interrupted.wav");
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            execl(ZOLF_BINARY, ZOLF_BINARY, "decode", stream.c_str(), "-o", out.c_str(), "--factor", "16",
+                  "--quiet", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!hasTemporaryFileFor(out) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        kill(child, signalNumber);
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+            fs::remove(out);
+            GTEST_SKIP() << "the decode finished before the signal arrived";
+        }
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << status;
+        EXPECT_FALSE(fs::exists(out));
+        EXPECT_FALSE(hasTemporaryFileFor(out));
+    }
+}
+
+TEST(ZolfCli, InfoOfADecodedFileIsAPlainWave)
+{
+    const Fixtures f;
+    const fs::path out = tempPath("hires.wav");
+    ASSERT_EQ(zolf({"decode", f.stereo16.string(), "-o", out.string(), "--quiet"}).status, 0);
+    const Outcome run = zolf({"info", out.string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("plain WAVE file"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("WAVE_FORMAT_EXTENSIBLE"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("176400 Hz"), std::string::npos) << run.out;
+}
+
+} // namespace
