@@ -1,0 +1,125 @@
+// Damaged and hostile files, played one after another in one host: none may
+// crash it or keep a file from ending.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "tests/host/host_session.h"
+#include "tests/support/random_stream.h"
+
+namespace zolfhosttest {
+namespace {
+
+using zolftest::Bytes;
+using zolftest::ZolfFileSpec;
+
+ZolfFileSpec validSpec()
+{
+    zolftest::RandomStreamOptions options;
+    options.seed = 77;
+    return zolftest::randomStream(options);
+}
+
+struct Damage {
+    const char* name;
+    Bytes file;
+};
+
+std::vector<Damage> damagedFiles()
+{
+    std::vector<Damage> files;
+    const auto add = [&](const char* name, const ZolfFileSpec& spec) {
+        files.push_back({name, zolftest::buildZolfFile(spec)});
+    };
+    ZolfFileSpec spec = validSpec();
+    spec.superFrames[1].assign(spec.superFrames[1].size(), 0x5A); // codes that do not tile the frames
+    add("garbageSuperFrame", spec);
+    spec = validSpec();
+    spec.mapEntries = std::vector<std::uint64_t>{0, 400, 100};
+    add("mapRunsBackwards", spec);
+    spec = validSpec();
+    spec.mapEntries = std::vector<std::uint64_t>{0, std::uint64_t{1} << 40, 100};
+    add("mapBeyondFind", spec);
+    spec = validSpec();
+    spec.findSize = 0x7FFFFFF0;
+    add("findLargerThanFile", spec);
+    spec = validSpec();
+    spec.samplesPerFrame = 1u << 30;
+    add("hugeFrames", spec);
+    spec = validSpec();
+    spec.channelCount = 0;
+    add("noChannels", spec);
+    spec = validSpec();
+    spec.channelCount = 1000;
+    add("thousandChannels", spec);
+    spec = validSpec();
+    spec.domainPositionDivisor = 0;
+    add("zeroDivisor", spec);
+    spec = validSpec();
+    spec.framesPerSuperFrame = 0;
+    add("zeroFrames", spec);
+
+    Bytes truncated = zolftest::buildZolfFile(validSpec());
+    truncated.resize(truncated.size() - 40);
+    files.push_back({"cutInFind", truncated});
+    Bytes wide = zolftest::buildZolfFile(validSpec());
+    wide[34] = 24; // bitsPerSample of the fmt chunk
+    files.push_back({"24bitSamples", wide});
+    files.push_back({"empty", Bytes{}});
+    files.push_back({"riffOnly", Bytes{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'}});
+
+    // Random bytes changed anywhere after the RIFF header.
+    std::mt19937 random(2024);
+    const Bytes valid = zolftest::buildZolfFile(validSpec());
+    for (int variant = 0; variant < 8; ++variant) {
+        Bytes damaged = valid;
+        for (int i = 0; i < 24; ++i)
+            damaged[12 + random() % (damaged.size() - 12)] = static_cast<std::uint8_t>(random());
+        files.push_back({"randomBytes", damaged});
+    }
+    return files;
+}
+
+TEST(MalformedStreams, NeverCrashTheHostAndEveryFileEnds)
+{
+    const std::vector<Damage> files = damagedFiles();
+    std::vector<std::wstring> arguments = {L"--speed", L"50", L"--timeout-ms", L"20000"};
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const auto path = zolftest::writeTempFile(files[i].file, std::to_string(i) + files[i].name + ".wav");
+        arguments.insert(arguments.end(), {L"--play", path.wstring()});
+    }
+    // The project's collection of hostile files, as far as it goes.
+    std::vector<std::string> names;
+    for (const Damage& file : files)
+        names.push_back(file.name);
+    if (std::filesystem::is_directory(ZOLF_CORPUS_DIR)) {
+        for (const auto& entry : std::filesystem::directory_iterator(ZOLF_CORPUS_DIR)) {
+            if (entry.path().extension() == ".wav") {
+                arguments.insert(arguments.end(), {L"--play", entry.path().wstring()});
+                names.push_back(entry.path().filename().string());
+            }
+        }
+    }
+    arguments.insert(arguments.end(), {L"--play", testFile("missing.wav").wstring()});
+    names.push_back("missing");
+    const HostRun run = runHost(arguments);
+    ASSERT_EQ(run.exitCode, 0) << run.logText;
+    EXPECT_TRUE(linesOf(run.log, "note", "crash").empty());
+    EXPECT_TRUE(linesOf(run.log, "note", "timeout").empty()) << run.logText;
+
+    for (int n = 1; n <= static_cast<int>(names.size()); ++n) {
+        const Log play = run.play(n);
+        const std::string& name = names[static_cast<std::size_t>(n - 1)];
+        // Each file either played to its end or was refused.
+        const Log started = linesOf(play, "zolf", "Play");
+        ASSERT_EQ(started.size(), 1u) << name;
+        EXPECT_EQ(linesOf(play, "msg", "EOF").size(), started[0].result == "0" ? 1u : 0u) << name;
+        EXPECT_EQ(linesOf(play, "zolf", "Stop").size(), 1u) << name;
+        const Log capture = linesOf(play, "note", "capture");
+        EXPECT_EQ(capture.at(0).value("oversize"), "0") << name;
+        EXPECT_EQ(capture.at(0).value("closedWrites"), "0") << name;
+    }
+}
+
+} // namespace
+} // namespace zolfhosttest
