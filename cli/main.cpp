@@ -8,6 +8,7 @@
 
 #include "cli/cli_error.h"
 #include "cli/decode_command.h"
+#include "cli/encode_command.h"
 #include "cli/info_command.h"
 #include "cli/verify_command.h"
 
@@ -42,6 +43,7 @@ int run(int argc, char** argv)
                "  zolf decode song.wav -o song-hires.wav\n"
                "  zolf decode song.wav -o song-88k.wav --rate 88200 --bits 16\n"
                "  zolf verify song.wav\n"
+               "  zolf encode song.flac -o song.wav\n"
                "Exit status: 0 success, 1 bad input, 2 bad usage.");
 
     std::string infoFile;
@@ -81,6 +83,9 @@ int run(int argc, char** argv)
     addRateOptions(*verifyCommand, verify.rate, verifyFactor, verifyRate);
     verifyCommand->add_flag("-q,--quiet", verify.quiet, "No progress bar");
 
+    EncodeOptions encode;
+    CLI::App* encodeCommand = addEncodeCommand(app, encode);
+
     if (argc <= 1) {
         std::cerr << app.help();
         return exitBadUsage;
@@ -99,6 +104,8 @@ int run(int argc, char** argv)
 
     if (info->parsed())
         return runInfo(infoFile, json, std::cout);
+    if (encodeCommand->parsed())
+        return runEncode(encode, std::cout);
     if (decodeCommand->parsed()) {
         decode.input = decodeInput;
         decode.output = decodeOutput;

@@ -92,6 +92,7 @@ struct Fixtures {
     fs::path quad32 = zolftest::writeTempFile(zolftest::buildZolfFile(zolftest::randomStream(streamOptions(23, 32, 4, 2))),
                                               "quad32.wav");
     fs::path plain = zolftest::writeTempFile(zolftest::buildPlainWave(2, 44100, 16, Bytes(400, 7)), "plain.wav");
+    fs::path plain3 = zolftest::writeTempFile(zolftest::buildPlainWave(3, 44100, 16, Bytes(600, 7)), "plain3.wav");
     fs::path text = zolftest::writeTempFile(Bytes{'h', 'e', 'l', 'l', 'o', '\n'}, "notes.txt");
     fs::path missing = tempPath("missing.wav");
     fs::path zeroFrames = zolftest::writeTempFile(zeroFramesStream(), "zero-frames.wav");
@@ -127,6 +128,7 @@ std::string resolve(const std::string& argument, const Fixtures& f)
     if (argument == "@mono8") return f.mono8.string();
     if (argument == "@quad32") return f.quad32.string();
     if (argument == "@plain") return f.plain.string();
+    if (argument == "@plain3") return f.plain3.string();
     if (argument == "@text") return f.text.string();
     if (argument == "@missing") return f.missing.string();
     if (argument == "@zeroFrames") return f.zeroFrames.string();
@@ -180,6 +182,12 @@ TEST(ZolfCli, InvocationsGiveTheirStatusAndMessages)
          "super-frame 1: the code section runs past", ""},
         {"verify summary", {"verify", "@malformed"}, 1, "1 of 3 super-frames cannot be decoded", ""},
         {"verify plain WAVE", {"verify", "@plain"}, 1, "", "not a ZOLF stream"},
+        {"encode plain WAVE", {"encode", "@plain", "-o", "@out", "--quiet"}, 0, "", ""},
+        {"encode says what it wrote", {"encode", "@plain", "-o", "@out"}, 0, "stereo as mid/side", ""},
+        {"encode text", {"encode", "@text", "-o", "@out"}, 1, "", "notes.txt"},
+        {"encode a missing file", {"encode", "@missing", "-o", "@out"}, 1, "", "no such file"},
+        {"encode three channels", {"encode", "@plain3", "-o", "@out"}, 1, "", "mix down to stereo first"},
+        {"encode into no directory", {"encode", "@plain", "-o", "@nodir"}, 1, "", "out.wav"},
     };
     for (const Invocation& c : table) {
         std::vector<std::string> arguments;
@@ -192,7 +200,7 @@ TEST(ZolfCli, InvocationsGiveTheirStatusAndMessages)
         if (!run.err.empty() && !c.arguments.empty()) {
             EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.name << ": one line\n" << run.err;
         }
-        if (c.status != 0 && c.arguments.size() > 1 && c.arguments[0] == "decode") {
+        if (c.status != 0 && c.arguments.size() > 1 && (c.arguments[0] == "decode" || c.arguments[0] == "encode")) {
             EXPECT_FALSE(fs::exists(tempPath("out.wav"))) << c.name << " left an output";
         }
         fs::remove(tempPath("out.wav"));

@@ -8,7 +8,8 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686
   wine wine32:i386
-  libsndfile1-dev libcli11-dev nlohmann-json3-dev libsoxr-dev sox hyperfine jq
+  clang libclang-rt-14-dev llvm
+  libsndfile1-dev libcli11-dev nlohmann-json3-dev libsoxr-dev sox hyperfine jq flac
 )
 
 missing=()

@@ -1,0 +1,178 @@
+#include "cli/encode_command.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <system_error>
+
+#include <CLI/CLI.hpp>
+#include <unistd.h>
+
+#include "cli/atomic_output_file.h"
+#include "cli/cli_error.h"
+#include "cli/progress_bar.h"
+#include "cli/stream_facts.h"
+#include "encoder/encode_error.h"
+#include "encoder/encoder.h"
+
+namespace zolfcli {
+
+namespace {
+
+using ZOLFencoding::EncodeError;
+
+// The encoder's output on the atomic file's descriptor: in order, with the
+// sizes and MAP entries patched in place at the end.
+class DescriptorSink final : public ZOLFencoding::OutputSink {
+public:
+    DescriptorSink(int descriptor, std::string name) : fd(descriptor), name(std::move(name)) {}
+
+    void write(const std::uint8_t* bytes, std::size_t count) override
+    {
+        writeAt(end, bytes, count);
+        end += count;
+    }
+
+    void writeAt(std::uint64_t position, const std::uint8_t* bytes, std::size_t count) override
+    {
+        while (count > 0) {
+            const ssize_t done = ::pwrite(fd, bytes, count, static_cast<off_t>(position));
+            if (done < 0 && errno == EINTR)
+                continue;
+            if (done <= 0)
+                throw inputError(name + ": cannot write the output file: " +
+                                 (done < 0 ? std::strerror(errno) : "no space written"));
+            bytes += done;
+            count -= static_cast<std::size_t>(done);
+            position += static_cast<std::uint64_t>(done);
+        }
+    }
+
+private:
+    int fd;
+    std::string name;
+    std::uint64_t end = 0;
+};
+
+CliError translate(const EncodeError& error, const EncodeOptions& options)
+{
+    switch (error.kind()) {
+    case EncodeError::Kind::badSettings: return usageError(error.what());
+    case EncodeError::Kind::badOutput: return inputError(error.what());
+    case EncodeError::Kind::badInput: break;
+    }
+    const std::string message = error.what();
+    const std::string name = displayName(options.input);
+    // Messages from reading the file already name it.
+    if (message.compare(0, name.size() + 1, name + ":") == 0)
+        return inputError(message);
+    return inputError(name + ": " + message);
+}
+
+std::string sizeText(double bytes)
+{
+    char text[32];
+    if (bytes >= 1e6)
+        std::snprintf(text, sizeof text, "%.1f MB", bytes / 1e6);
+    else if (bytes >= 1e3)
+        std::snprintf(text, sizeof text, "%.1f kB", bytes / 1e3);
+    else
+        std::snprintf(text, sizeof text, "%.0f B", bytes);
+    return text;
+}
+
+std::string describeChannels(const ZOLFencoding::StreamLayout& layout)
+{
+    if (layout.channelCount == 1)
+        return "mono";
+    return layout.mixingMode == 0 ? "stereo as mid/side" : "stereo as left and right";
+}
+
+} // namespace
+
+CLI::App* addEncodeCommand(CLI::App& app, EncodeOptions& options)
+{
+    CLI::App* command = app.add_subcommand(
+        "encode", "Code an audio file (WAV, FLAC, AIFF, W64..., mono or stereo) into a ZOLF stream");
+    command->add_option("FILE", options.input, "Audio file to code")->required();
+    command->add_option("-o,--output", options.output, "ZOLF stream to write (replaced only once complete)")
+        ->required();
+    ZOLFencoding::EncodeSettings& s = options.settings;
+    command->add_option("--frames", s.framesPerSuperFrame, "Frames per super-frame (default 16)")
+        ->check(CLI::Range(1u, 1u << 20));
+    command->add_option("--samples", s.samplesPerFrame, "Samples per frame at the base rate (default 512)")
+        ->check(CLI::Range(1u, 1u << 20));
+    command->add_option("--divisor", s.domainPositionDivisor,
+                        "Domain position divisor (default 1, or the factor of a master)")
+        ->check(CLI::Range(1u, 2047u));
+    CLI::Option* quality =
+        command
+            ->add_option("--quality", s.quality,
+                         "0 to 10: every left and right sample stays within 2^(10 - Q) LSB of the input at the "
+                         "base rate (default 10: one LSB)")
+            ->check(CLI::Range(0, ZOLFencoding::maxQuality));
+    CLI::Option* lossless =
+        command->add_flag("--lossless", s.lossless,
+                          "Bit-identical left and right at the base rate; stereo is then coded as left and "
+                          "right, so the data chunk alone plays the left channel");
+    lossless->excludes(quality);
+    command->add_option("--base-rate", s.baseRate,
+                        "For a master at 2, 4, 8... times HZ: write the data chunk at HZ and fit the items to the "
+                        "master's rate")
+        ->excludes(lossless);
+    command->add_option("--threads", s.threads, "Threads to code with (default: one per core)")
+        ->check(CLI::Range(1u, 1024u));
+    command->add_flag("-q,--quiet", options.quiet, "No progress bar and no summary");
+    return command;
+}
+
+int runEncode(const EncodeOptions& options, std::ostream& out)
+{
+    std::error_code ignored;
+    if (std::filesystem::equivalent(options.input, options.output, ignored))
+        throw usageError(displayName(options.output) + ": is the input file; write the output under another name");
+    try {
+        const ZOLFencoding::InputAudio audio = ZOLFencoding::readAudio(options.input);
+        // Refuses what cannot be coded before any output file exists.
+        const ZOLFencoding::StreamLayout plan = ZOLFencoding::planStream(audio, options.settings);
+
+        AtomicOutputFile file(options.output);
+        DescriptorSink sink(file.descriptor(), displayName(options.output));
+        const double audioSeconds = static_cast<double>(audio.frames()) / static_cast<double>(audio.sampleRate);
+        ProgressBar progress(!options.quiet && ProgressBar::stderrIsTerminal(), audioSeconds);
+        const auto started = std::chrono::steady_clock::now();
+        const ZOLFencoding::EncodeSummary summary = ZOLFencoding::encodeAudio(
+            audio, options.settings, sink, [&progress](double fraction) { progress.update(fraction); });
+        file.commit();
+        progress.finish();
+
+        if (!options.quiet) {
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            const auto& layout = summary.layout;
+            out << "wrote " << displayName(options.output) << ": " << describeChannels(layout) << ", "
+                << layout.sampleRate << " Hz, " << layout.bitsPerSample << "-bit, " << layout.superFrames
+                << " super-frame" << (layout.superFrames == 1 ? "" : "s") << "; data "
+                << sizeText(static_cast<double>(summary.dataBytes)) << ", FIND "
+                << sizeText(static_cast<double>(summary.findBytes)) << " ("
+                << sizeText(static_cast<double>(summary.findBytes) / audioSeconds) << "/s)";
+            if (seconds > 0.0) {
+                char speed[48];
+                std::snprintf(speed, sizeof speed, "; %.1fx realtime on %u thread%s", audioSeconds / seconds,
+                              summary.threads, summary.threads == 1 ? "" : "s");
+                out << speed;
+            }
+            out << '\n';
+            if (plan.fitFactor > 1)
+                out << "  items fitted at " << plan.sampleRate * plan.fitFactor << " Hz (factor " << plan.fitFactor
+                    << ")\n";
+        }
+        return exitSuccess;
+    } catch (const EncodeError& error) {
+        throw translate(error, options);
+    }
+}
+
+} // namespace zolfcli

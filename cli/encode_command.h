@@ -1,0 +1,30 @@
+#pragma once
+
+#include <filesystem>
+#include <ostream>
+
+#include "encoder/stream_layout.h"
+
+namespace CLI {
+class App;
+}
+
+namespace zolfcli {
+
+struct EncodeOptions {
+    std::filesystem::path input;
+    std::filesystem::path output;
+    ZOLFencoding::EncodeSettings settings;
+    bool quiet = false;
+};
+
+// Declares `encode` and its options on `app`; `options` is filled when the
+// command line is parsed.
+CLI::App* addEncodeCommand(CLI::App& app, EncodeOptions& options);
+
+// Codes an audio file (anything libsndfile reads: WAV, FLAC, AIFF, W64...,
+// mono or stereo) into a ZOLF stream. The output appears only once
+// complete. A summary goes to `out` unless quiet. Returns the exit status.
+int runEncode(const EncodeOptions& options, std::ostream& out);
+
+} // namespace zolfcli

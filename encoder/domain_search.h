@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace ZOLFencoding {
+
+// Where each domain index puts a domain in a frame at one upsample factor,
+// and which indexes keep a domain inside the frame at every factor.
+//
+// Index i is allowed for a block of L base-rate samples only when
+// i / D + 2L <= C holds exactly, C being the number of base-rate samples
+// already decided in the frame: then the decoder's start trunc((U / D) x i)
+// plus the domain length 2L x U stays within the first C x U samples at
+// every power-of-two factor U, so the domain always lies inside the frame
+// and entirely before the block.
+class DomainTables {
+public:
+    DomainTables(std::uint32_t samplesPerFrame, std::uint32_t upsampleFactor, std::uint32_t divisor);
+
+    std::uint32_t getUpsampleFactor() const { return upsampleFactor; }
+    std::uint32_t getDivisor() const { return divisor; }
+    std::uint32_t getFrameLength() const { return frameLength; }
+
+    // Largest allowed index for a block of `length` base-rate samples when
+    // the first `decided` base-rate samples of the frame are final; -1 when
+    // there is none.
+    std::int32_t indexLimit(std::uint32_t length, std::uint32_t decided) const;
+
+    // First output sample of the domain of index `index` at this factor.
+    std::uint32_t startOf(std::uint32_t index) const { return starts[index]; }
+    // Smallest index whose domain starts at `start`, or -1 when none does.
+    std::int32_t indexAt(std::uint32_t start) const { return start < indexForStart.size() ? indexForStart[start] : -1; }
+    // Per output sample of the frame: 1.0 where some index starts a domain, else 0.0.
+    const double* usableStarts() const { return usable.data(); }
+
+private:
+    std::uint32_t upsampleFactor;
+    std::uint32_t divisor;
+    std::uint32_t frameLength;
+    std::vector<std::uint32_t> starts;       // per index, clamped to the frame length
+    std::vector<std::int32_t> indexForStart; // per output sample of the frame
+    std::vector<double> usable;
+};
+
+// A candidate domain for one block, ranked by the squared error of its
+// best 8-bit scale against the block's target (search estimate only).
+struct DomainCandidate {
+    double error = 0.0;
+    std::uint32_t index = 0;
+    bool reversed = false;
+    bool negative = false;
+    std::uint8_t scaleByte = 0;
+};
+
+// Finds the domains that best fit a block, over the final part of a frame.
+// Not bit-exact: it only ranks candidates, which the caller then rebuilds
+// with the decoder's arithmetic.
+class DomainSearch {
+public:
+    explicit DomainSearch(const DomainTables& tables);
+
+    // A new frame whose decided values will appear in `decoded`.
+    void reset(const double* decoded);
+    // The first `end` output samples of the frame are final.
+    void decide(std::uint32_t end);
+
+    // Fills `best` (capacity `wanted`) with the candidates of lowest error
+    // for a block of `length` output samples whose target, with its mean
+    // removed, is `target` (sum of squares `targetEnergy`), among the
+    // `window` latest domain starts up to `maxStart` (the start of the
+    // largest allowed index). `fixedError` is added to every error (the part
+    // of a fixed offset that no scale can remove); candidates that cannot
+    // come below `cutoff` are passed over. Returns how many were found;
+    // `lowestPossible` receives a lower bound of the error of any scale for
+    // these domains.
+    int search(const double* target, double targetEnergy, std::uint32_t length, std::uint32_t maxStart,
+               std::uint32_t window, double fixedError, double cutoff, DomainCandidate* best, int wanted,
+               double& lowestPossible);
+
+private:
+    struct LevelStats {
+        std::uint32_t length = 0;
+        std::uint32_t ready = 0; // stats exist for starts below this
+        std::vector<double> energy; // per start: sum of squares of the mean-removed decimated domain
+        std::vector<double> inverseEnergy;
+    };
+    LevelStats& statsFor(std::uint32_t length, std::uint32_t maxStart);
+
+    const DomainTables& tables;
+    const double* decoded = nullptr;
+    std::vector<double> pairs; // pair averages of the decided samples
+    std::uint32_t decided = 0;
+    std::vector<LevelStats> levels;
+    std::vector<double> forward;
+    std::vector<double> backward;
+    std::vector<double> gains;
+};
+
+} // namespace ZOLFencoding

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace ZOLFencoding {
+
+// A failure a user can act on, in one line.
+class EncodeError : public std::runtime_error {
+public:
+    enum class Kind {
+        badInput,    // the input cannot be read or cannot be coded
+        badSettings, // the settings ask for something impossible
+        badOutput,   // the output cannot be written
+    };
+    EncodeError(Kind kind, const std::string& message) : std::runtime_error(message), errorKind(kind) {}
+    Kind kind() const { return errorKind; }
+
+private:
+    Kind errorKind;
+};
+
+} // namespace ZOLFencoding

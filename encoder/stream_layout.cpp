@@ -1,0 +1,178 @@
+#include "encoder/stream_layout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "encoder/encode_error.h"
+#include "encoder/resampler.h"
+#include "stream/decoder_factory.h"
+
+namespace ZOLFencoding {
+
+namespace {
+
+EncodeError settingsError(const std::string& message) { return EncodeError(EncodeError::Kind::badSettings, message); }
+
+bool isPowerOfTwo(std::uint64_t value) { return value != 0 && (value & (value - 1)) == 0; }
+
+// The header the writer will produce, as far as the decoder's limits see it.
+StreamHeader headerFor(const StreamLayout& layout)
+{
+    StreamHeader header;
+    header.formatTag = 1;
+    header.channels = 1;
+    header.sampleRate = layout.sampleRate;
+    header.bitsPerSample = static_cast<std::uint16_t>(layout.bitsPerSample);
+    header.blockAlign = static_cast<std::uint16_t>(layout.bytesPerSample());
+    header.dataSize = static_cast<std::uint32_t>(layout.paddedFrames() * layout.bytesPerSample() + 1);
+    header.zolfWords[zolf::framesPerSuperFrameWord] = layout.framesPerSuperFrame;
+    header.zolfWords[zolf::samplesPerFrameWord] = layout.samplesPerFrame;
+    header.zolfWords[zolf::domainPositionDivisorWord] = layout.domainPositionDivisor;
+    header.zolfWords[zolf::channelCountWord] = layout.channelCount;
+    header.zolfWords[zolf::mixingModeWord] = layout.mixingMode;
+    header.valid = 1;
+    return header;
+}
+
+void checkDecoderLimits(const StreamLayout& layout)
+{
+    const StreamHeader header = headerFor(layout);
+    const std::uint32_t outputBytes = zolf::outputBytesPerSample(static_cast<int>(layout.bitsPerSample), 32);
+    for (std::uint64_t factor = 1; factor == 1 || layout.sampleRate * factor <= highestOutputRate; factor *= 2) {
+        const auto parameters =
+            zolf::decoderParametersFor(header, static_cast<std::uint32_t>(factor), layout.bitsPerSample);
+        const zolf::OpenFault fault = zolf::checkDecoderGeometry(header, parameters, outputBytes);
+        if (fault != zolf::OpenFault::none)
+            throw settingsError("--frames " + std::to_string(layout.framesPerSuperFrame) + " x --samples " +
+                                std::to_string(layout.samplesPerFrame) + " is too large for the decoder at " +
+                                std::to_string(layout.sampleRate * factor) + " Hz (" +
+                                std::string(zolf::describeOpenFault(fault)) + ")");
+    }
+}
+
+} // namespace
+
+StreamLayout planStream(const InputAudio& audio, const EncodeSettings& settings)
+{
+    if (audio.channels < 1 || audio.channels > 2)
+        throw EncodeError(EncodeError::Kind::badInput,
+                          std::to_string(audio.channels) +
+                              " channels: a ZOLF stream holds one channel or a stereo pair; mix down to stereo first");
+    if (settings.quality < 0 || settings.quality > maxQuality)
+        throw settingsError("--quality must be 0 to " + std::to_string(maxQuality));
+    if (settings.lossless && settings.baseRate != 0)
+        throw settingsError("--lossless keeps the input rate; it cannot be combined with --base-rate");
+
+    StreamLayout layout;
+    layout.channelCount = static_cast<std::uint32_t>(audio.channels);
+    layout.sampleRate = audio.sampleRate;
+    if (settings.baseRate != 0) {
+        if (audio.sampleRate <= settings.baseRate || audio.sampleRate % settings.baseRate != 0 ||
+            !isPowerOfTwo(audio.sampleRate / settings.baseRate))
+            throw settingsError("--base-rate " + std::to_string(settings.baseRate) + " Hz: the input's " +
+                                std::to_string(audio.sampleRate) +
+                                " Hz must be 2, 4, 8... times the base rate");
+        if (audio.sampleRate > highestOutputRate)
+            throw settingsError("--base-rate: the input's " + std::to_string(audio.sampleRate) +
+                                " Hz is above the decoder's highest rate, " + std::to_string(highestOutputRate) +
+                                " Hz");
+        layout.sampleRate = settings.baseRate;
+        layout.fitFactor = audio.sampleRate / settings.baseRate;
+        layout.mode = FitMode::rateDistortion;
+    }
+
+    // Width: 8-bit mono stays 8-bit; 8-bit stereo is stored as 16-bit,
+    // since an unsigned 8-bit side channel cannot be negative; 24-bit and
+    // floating point become 32-bit.
+    const int bits = audio.sourceBits;
+    if (bits == 8 && layout.channelCount == 1) {
+        layout.bitsPerSample = 8;
+        layout.storedShift = 24;
+        layout.sampleMin = 0;
+        layout.sampleMax = 255;
+        layout.silence = 128;
+    } else if (bits <= 16) {
+        layout.bitsPerSample = 16;
+        layout.storedShift = 16;
+        layout.lsb = bits == 8 ? 256.0 : 1.0;
+    } else {
+        layout.bitsPerSample = 32;
+        layout.storedShift = 0;
+        layout.sampleMin = INT32_MIN;
+        layout.sampleMax = INT32_MAX;
+        layout.lsb = bits == 24 ? 256.0 : 1.0;
+    }
+
+    layout.mixingMode = layout.channelCount == 2 && !settings.lossless ? 0 : 2;
+    const double steps = std::ldexp(1.0, maxQuality - settings.quality);
+    layout.tolerance = settings.lossless ? 0.0 : layout.lsb * steps;
+    // A byte is worth this much squared error when fitting to a master.
+    layout.lambda = layout.lsb * layout.lsb * steps * steps;
+
+    layout.framesPerSuperFrame =
+        settings.framesPerSuperFrame != 0 ? settings.framesPerSuperFrame : defaultFramesPerSuperFrame;
+    layout.samplesPerFrame = settings.samplesPerFrame != 0 ? settings.samplesPerFrame : defaultSamplesPerFrame;
+    layout.domainPositionDivisor =
+        settings.domainPositionDivisor != 0 ? settings.domainPositionDivisor : layout.fitFactor;
+    if (layout.samplesPerSuperFrame() < 2)
+        throw settingsError("--frames x --samples must be at least 2");
+    if (layout.samplesPerSuperFrame() > UINT32_MAX)
+        throw settingsError("--frames x --samples must fit in 32 bits");
+
+    const std::uint64_t inputFrames = audio.frames();
+    layout.contentFrames = (inputFrames + layout.fitFactor - 1) / layout.fitFactor;
+    layout.superFrames = (layout.contentFrames + layout.samplesPerSuperFrame() - 1) / layout.samplesPerSuperFrame();
+
+    // The decoder positions the file with signed 32-bit offsets.
+    const std::uint64_t largest = 44 + layout.paddedFrames() * layout.bytesPerSample() + 1 + 48 +
+                                  8 * layout.superFrames + 8 + layout.superFrames * layout.superFrameCapacity();
+    if (largest > INT32_MAX)
+        throw EncodeError(EncodeError::Kind::badInput,
+                          "too long: the stream could pass 2 GiB, beyond what the decoder can position in");
+    checkDecoderLimits(layout);
+    return layout;
+}
+
+SourceSignal prepareSource(const InputAudio& audio, const StreamLayout& layout)
+{
+    const std::size_t channels = layout.channelCount;
+    const std::uint64_t fitLength = layout.paddedFrames() * layout.fitFactor;
+    const std::uint64_t frames = std::min<std::uint64_t>(audio.frames(), fitLength);
+    SourceSignal source;
+    source.channels.assign(channels, std::vector<std::int32_t>(static_cast<std::size_t>(fitLength), layout.silence));
+    for (std::size_t c = 0; c < channels; ++c) {
+        std::vector<std::int32_t>& out = source.channels[c];
+        for (std::uint64_t i = 0; i < frames; ++i) {
+            const std::int32_t full = audio.samples[static_cast<std::size_t>(i * channels + c)];
+            out[static_cast<std::size_t>(i)] = (full >> layout.storedShift) + (layout.bitsPerSample == 8 ? 128 : 0);
+        }
+    }
+
+    const std::size_t baseLength = static_cast<std::size_t>(layout.paddedFrames());
+    source.anchors.assign(baseLength, layout.silence);
+    if (layout.fitFactor == 1) {
+        if (channels == 2 && layout.mixingMode == 0) {
+            for (std::size_t i = 0; i < baseLength; ++i)
+                source.anchors[i] = static_cast<std::int32_t>(
+                    (std::int64_t{source.channels[0][i]} + source.channels[1][i]) >> 1);
+        } else {
+            source.anchors = source.channels[0];
+        }
+        return source;
+    }
+
+    std::vector<double> mid(static_cast<std::size_t>(fitLength));
+    for (std::size_t i = 0; i < mid.size(); ++i)
+        mid[i] = channels == 2 ? (static_cast<double>(source.channels[0][i]) + source.channels[1][i]) * 0.5
+                               : static_cast<double>(source.channels[0][i]);
+    const std::vector<double> base = downsample(mid, layout.fitFactor);
+    for (std::size_t i = 0; i < baseLength && i < base.size(); ++i) {
+        const double v = std::round(base[i]);
+        source.anchors[i] = static_cast<std::int32_t>(
+            std::clamp(v, static_cast<double>(layout.sampleMin), static_cast<double>(layout.sampleMax)));
+    }
+    return source;
+}
+
+} // namespace ZOLFencoding

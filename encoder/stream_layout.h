@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "encoder/audio_input.h"
+#include "encoder/frame_encoder.h"
+
+namespace ZOLFencoding {
+
+// What the user asks for; zeros pick the defaults.
+struct EncodeSettings {
+    std::uint32_t framesPerSuperFrame = 0;
+    std::uint32_t samplesPerFrame = 0;
+    std::uint32_t domainPositionDivisor = 0;
+    int quality = 10;          // 0 to 10; 10 keeps every sample within one LSB
+    bool lossless = false;     // bit-identical left and right at the base rate
+    std::uint32_t baseRate = 0; // write the data chunk at this rate, fitting the items to the input
+    unsigned threads = 0;      // 0: one per core
+};
+
+constexpr int maxQuality = 10;
+constexpr std::uint32_t defaultFramesPerSuperFrame = 16;
+constexpr std::uint32_t defaultSamplesPerFrame = 512;
+constexpr std::uint32_t highestOutputRate = 192000;
+
+// How an input becomes a stream: every number the encoder and the writer
+// need, in stored units (the sample values of the data chunk).
+struct StreamLayout {
+    std::uint32_t bitsPerSample = 16; // stored width: 8, 16 or 32
+    std::uint32_t channelCount = 1;
+    std::uint32_t mixingMode = 2;     // 0 mid/side, 2 unmixed
+    std::uint32_t sampleRate = 0;     // of the data chunk
+    std::uint32_t fitFactor = 1;      // the factor at which the items are fitted
+    std::uint32_t framesPerSuperFrame = defaultFramesPerSuperFrame;
+    std::uint32_t samplesPerFrame = defaultSamplesPerFrame;
+    std::uint32_t domainPositionDivisor = 1;
+
+    int storedShift = 16;   // stored value = 32-bit input >> storedShift (+128 for 8-bit)
+    double lsb = 1.0;       // stored units per input LSB
+    FitMode mode = FitMode::tolerance;
+    double tolerance = 1.0; // most a left or right sample may differ, stored units
+    double lambda = 0.0;    // rate-distortion: squared error per byte
+    std::int32_t sampleMin = -32768;
+    std::int32_t sampleMax = 32767;
+    std::int32_t silence = 0;
+
+    std::uint64_t contentFrames = 0; // base-rate samples per channel that carry input
+    std::uint64_t superFrames = 0;
+
+    std::uint32_t bytesPerSample() const { return bitsPerSample / 8; }
+    std::uint64_t samplesPerSuperFrame() const { return std::uint64_t{framesPerSuperFrame} * samplesPerFrame; }
+    std::uint64_t paddedFrames() const { return superFrames * samplesPerSuperFrame(); }
+    // The most bytes the decoder accepts for one compressed super-frame.
+    std::uint64_t superFrameCapacity() const
+    {
+        return samplesPerSuperFrame() * channelCount * bytesPerSample();
+    }
+};
+
+// Checks the input and the settings against each other and against the
+// decoder's limits at every factor up to 192000 Hz. Throws an EncodeError.
+StreamLayout planStream(const InputAudio& audio, const EncodeSettings& settings);
+
+// The samples a stream is coded from, padded with silence to whole
+// super-frames.
+struct SourceSignal {
+    std::vector<std::int32_t> anchors;               // the data chunk
+    std::vector<std::vector<std::int32_t>> channels; // left and right, or mono, at the fitting rate
+};
+
+SourceSignal prepareSource(const InputAudio& audio, const StreamLayout& layout);
+
+} // namespace ZOLFencoding

@@ -1,0 +1,210 @@
+#include "encoder/superframe_encoder.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "encoder/superframe_packer.h"
+
+namespace ZOLFencoding {
+
+SuperFrameStats& SuperFrameStats::operator+=(const SuperFrameStats& other)
+{
+    flatBlocks += other.flatBlocks;
+    transformedBlocks += other.transformedBlocks;
+    flatFallbacks += other.flatFallbacks;
+    simulationMismatches += other.simulationMismatches;
+    toleranceMisses += other.toleranceMisses;
+    squaredError += other.squaredError;
+    return *this;
+}
+
+SuperFrameEncoder::SuperFrameEncoder(const StreamLayout& layout, const SourceSignal& source,
+                                     const SearchSettings& search)
+    : layout(layout),
+      source(source),
+      encoder(layout.samplesPerFrame, layout.fitFactor, layout.domainPositionDivisor, layout.bytesPerSample(),
+              search),
+      frameLength(layout.samplesPerFrame * layout.fitFactor)
+{
+    for (int c = 0; c < 2; ++c) {
+        centre[c].resize(frameLength);
+        low[c].resize(frameLength);
+        high[c].resize(frameLength);
+        decoded[c].resize(frameLength);
+    }
+    for (auto* v : {&leftLow, &leftHigh, &rightLow, &rightHigh})
+        v->resize(frameLength);
+}
+
+void SuperFrameEncoder::count(const FrameOutcome& outcome, SuperFrameStats& stats)
+{
+    stats.simulationMismatches += outcome.simulationMismatch ? 1 : 0;
+    stats.toleranceMisses += outcome.withinTolerance ? 0 : 1;
+    stats.squaredError += outcome.error;
+}
+
+// Base-rate fitting within a tolerance. A mid/side pair is coded mid first;
+// the side is then fitted to what the mid decodes to, so that left = mid +
+// side and right = mid - side land within the tolerance of the input.
+void SuperFrameEncoder::encodeToleranceFrame(std::size_t base, std::vector<BlockList>& channels,
+                                             SuperFrameStats& stats)
+{
+    const double t = layout.tolerance;
+    FrameTarget first;
+    first.mode = FitMode::tolerance;
+    first.anchors = source.anchors.data() + base;
+    first.offsetMin = layout.sampleMin;
+    first.offsetMax = layout.sampleMax;
+    const std::int32_t* x0 = source.channels[0].data() + base;
+
+    if (layout.channelCount == 1 || layout.mixingMode != 0) {
+        for (std::uint32_t k = 0; k < frameLength; ++k) {
+            centre[0][k] = static_cast<double>(x0[k]);
+            low[0][k] = centre[0][k] - t;
+            high[0][k] = centre[0][k] + t;
+        }
+        first.centre = centre[0].data();
+        first.low = low[0].data();
+        first.high = high[0].data();
+        count(encoder.encode(first, channels[0], decoded[0].data()), stats);
+        if (layout.channelCount == 1)
+            return;
+        // Left and right coded apart: the right channel stores its offsets.
+        const std::int32_t* x1 = source.channels[1].data() + base;
+        for (std::uint32_t k = 0; k < frameLength; ++k) {
+            centre[1][k] = static_cast<double>(x1[k]);
+            low[1][k] = centre[1][k] - t;
+            high[1][k] = centre[1][k] + t;
+        }
+        FrameTarget second = first;
+        second.anchors = nullptr;
+        second.centre = centre[1].data();
+        second.low = low[1].data();
+        second.high = high[1].data();
+        count(encoder.encode(second, channels[1], decoded[1].data()), stats);
+        return;
+    }
+
+    const std::int32_t* x1 = source.channels[1].data() + base;
+    for (std::uint32_t k = 0; k < frameLength; ++k) {
+        const double l = static_cast<double>(x0[k]);
+        const double r = static_cast<double>(x1[k]);
+        centre[0][k] = (l + r) * 0.5;
+        low[0][k] = centre[0][k] - t * 0.5;
+        high[0][k] = centre[0][k] + t * 0.5;
+        leftLow[k] = l - t;
+        leftHigh[k] = l + t;
+        rightLow[k] = r - t;
+        rightHigh[k] = r + t;
+    }
+    first.centre = centre[0].data();
+    first.low = low[0].data();
+    first.high = high[0].data();
+    // Keeps room for an integer side under every transformed mid value.
+    first.transformedMargin = t / 64.0;
+    count(encoder.encode(first, channels[0], decoded[0].data()), stats);
+
+    const double* mid = decoded[0].data();
+    for (std::uint32_t k = 0; k < frameLength; ++k) {
+        low[1][k] = std::max(leftLow[k] - mid[k], mid[k] - rightHigh[k]);
+        high[1][k] = std::min(leftHigh[k] - mid[k], mid[k] - rightLow[k]);
+        centre[1][k] = (low[1][k] + high[1][k]) * 0.5;
+    }
+    FrameTarget second = first;
+    second.anchors = nullptr;
+    second.transformedMargin = 0.0;
+    second.centre = centre[1].data();
+    second.low = low[1].data();
+    second.high = high[1].data();
+    second.mid = mid;
+    second.leftLow = leftLow.data();
+    second.leftHigh = leftHigh.data();
+    second.rightLow = rightLow.data();
+    second.rightHigh = rightHigh.data();
+    count(encoder.encode(second, channels[1], decoded[1].data()), stats);
+}
+
+// Fitting to a master at fitFactor times the base rate: least squared error
+// plus lambda per byte, with lambda raised until the frame fits its share
+// of the super-frame's size limit.
+void SuperFrameEncoder::encodeMasterFrame(std::size_t base, std::vector<BlockList>& channels, SuperFrameStats& stats)
+{
+    const std::size_t first = base * layout.fitFactor;
+    const std::int32_t* x0 = source.channels[0].data() + first;
+    const std::int32_t* x1 = layout.channelCount == 2 ? source.channels[1].data() + first : nullptr;
+    for (std::uint32_t k = 0; k < frameLength; ++k) {
+        if (x1 == nullptr) {
+            centre[0][k] = static_cast<double>(x0[k]);
+        } else {
+            const double l = static_cast<double>(x0[k]);
+            const double r = static_cast<double>(x1[k]);
+            centre[0][k] = (l + r) * 0.5;
+            centre[1][k] = (l - r) * 0.5;
+        }
+    }
+    FrameTarget target[2];
+    for (std::uint32_t c = 0; c < layout.channelCount; ++c) {
+        target[c].mode = FitMode::rateDistortion;
+        target[c].centre = centre[c].data();
+        target[c].offsetMin = layout.sampleMin;
+        target[c].offsetMax = layout.sampleMax;
+    }
+    target[0].anchors = source.anchors.data() + base;
+
+    const std::uint64_t budget = std::uint64_t{layout.samplesPerFrame} * layout.channelCount * layout.bytesPerSample();
+    std::vector<std::size_t> marks;
+    for (const BlockList& list : channels)
+        marks.push_back(list.size());
+    // Each attempt doubles lambda; this many reach any error scale of
+    // 32-bit samples before the frame is coded flat.
+    constexpr int maxAttempts = 70;
+    double lambda = std::max(layout.lambda, lambdaStart);
+    for (int attempt = 0;; ++attempt) {
+        FrameOutcome outcomes[2];
+        std::uint64_t bytes = 0;
+        for (std::uint32_t c = 0; c < layout.channelCount; ++c) {
+            channels[c].resize(marks[c]);
+            target[c].lambda = lambda;
+            outcomes[c] = attempt < maxAttempts ? encoder.encode(target[c], channels[c], decoded[c].data())
+                                       : encoder.encodeFlat(target[c], channels[c], decoded[c].data());
+            bytes += outcomes[c].bytes;
+        }
+        if (bytes <= budget || attempt >= maxAttempts) {
+            if (attempt >= maxAttempts)
+                ++stats.flatFallbacks;
+            for (std::uint32_t c = 0; c < layout.channelCount; ++c) {
+                outcomes[c].withinTolerance = true;
+                count(outcomes[c], stats);
+            }
+            // The next frame most likely needs about the same.
+            lambdaStart = lambda * 0.7;
+            return;
+        }
+        lambda = lambda * 2.0 + layout.lsb * layout.lsb;
+    }
+}
+
+std::vector<std::uint8_t> SuperFrameEncoder::encode(std::uint64_t index, SuperFrameStats& stats)
+{
+    lambdaStart = layout.lambda;
+    std::vector<BlockList> channels(layout.channelCount);
+    for (BlockList& list : channels)
+        list.reserve(layout.samplesPerSuperFrame());
+    for (std::uint32_t j = 0; j < layout.framesPerSuperFrame; ++j) {
+        const std::size_t base =
+            static_cast<std::size_t>(index * layout.samplesPerSuperFrame() + std::uint64_t{j} * layout.samplesPerFrame);
+        if (layout.mode == FitMode::tolerance)
+            encodeToleranceFrame(base, channels, stats);
+        else
+            encodeMasterFrame(base, channels, stats);
+    }
+    for (const BlockList& list : channels)
+        for (const Block& block : list)
+            ++(block.flat ? stats.flatBlocks : stats.transformedBlocks);
+    std::vector<std::uint8_t> bytes = packSuperFrame(channels, layout.bytesPerSample());
+    if (bytes.size() > layout.superFrameCapacity())
+        throw std::logic_error("a super-frame outgrew the decoder's buffer");
+    return bytes;
+}
+
+} // namespace ZOLFencoding

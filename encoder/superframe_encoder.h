@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "encoder/frame_encoder.h"
+#include "encoder/stream_layout.h"
+
+namespace ZOLFencoding {
+
+struct SuperFrameStats {
+    std::uint64_t flatBlocks = 0;
+    std::uint64_t transformedBlocks = 0;
+    std::uint64_t flatFallbacks = 0;        // frames coded one flat block per sample to fit the size limit
+    std::uint64_t simulationMismatches = 0; // frames whose decoded form differed from the prediction
+    std::uint64_t toleranceMisses = 0;      // frames with a sample outside its accepted range
+    double squaredError = 0.0;              // of the fitted channels against their targets
+
+    SuperFrameStats& operator+=(const SuperFrameStats& other);
+};
+
+// Codes one super-frame of a stream, independently of every other one.
+// One instance per thread.
+class SuperFrameEncoder {
+public:
+    SuperFrameEncoder(const StreamLayout& layout, const SourceSignal& source, const SearchSettings& search = {});
+
+    // The compressed super-frame `index`, at most layout.superFrameCapacity() bytes.
+    std::vector<std::uint8_t> encode(std::uint64_t index, SuperFrameStats& stats);
+
+private:
+    void encodeToleranceFrame(std::size_t base, std::vector<BlockList>& channels, SuperFrameStats& stats);
+    void encodeMasterFrame(std::size_t base, std::vector<BlockList>& channels, SuperFrameStats& stats);
+    void count(const FrameOutcome& outcome, SuperFrameStats& stats);
+
+    const StreamLayout& layout;
+    const SourceSignal& source;
+    FrameEncoder encoder;
+    std::uint32_t frameLength;
+    std::vector<double> centre[2], low[2], high[2];
+    std::vector<double> leftLow, leftHigh, rightLow, rightHigh;
+    std::vector<double> decoded[2];
+    double lambdaStart = 0.0;
+};
+
+} // namespace ZOLFencoding
