@@ -370,7 +370,7 @@ FrameOutcome FrameEncoder::finish(std::size_t firstBlock, BlockList& blocks)
     return outcome;
 }
 
-FrameOutcome FrameEncoder::encode(const FrameTarget& frameTarget, BlockList& blocks, double* frame)
+void FrameEncoder::start(const FrameTarget& frameTarget, BlockList& blocks, double* frame)
 {
     target = &frameTarget;
     decoded = frame;
@@ -378,7 +378,11 @@ FrameOutcome FrameEncoder::encode(const FrameTarget& frameTarget, BlockList& blo
     decidedSamples = 0;
     outcome = FrameOutcome{};
     search.reset(frame);
+}
 
+FrameOutcome FrameEncoder::encode(const FrameTarget& frameTarget, BlockList& blocks, double* frame)
+{
+    start(frameTarget, blocks, frame);
     const std::size_t firstBlock = blocks.size();
     std::uint32_t position = 0;
     for (std::uint32_t bit = std::uint32_t{1} << 31; bit != 0; bit >>= 1) {
@@ -398,12 +402,7 @@ FrameOutcome FrameEncoder::encode(const FrameTarget& frameTarget, BlockList& blo
 
 FrameOutcome FrameEncoder::encodeFlat(const FrameTarget& frameTarget, BlockList& blocks, double* frame)
 {
-    target = &frameTarget;
-    decoded = frame;
-    out = &blocks;
-    decidedSamples = 0;
-    outcome = FrameOutcome{};
-    search.reset(frame);
+    start(frameTarget, blocks, frame);
     const std::size_t firstBlock = blocks.size();
     for (std::uint32_t position = 0; position < samplesPerFrame; ++position) {
         const Option flat = flatOption(position, 1, flatValues[0].data());

@@ -101,6 +101,8 @@ private:
     std::int32_t clampOffset(double value) const;
     void place(std::uint32_t position, std::uint32_t length, const double* values);
     void emit(const Option& option, std::uint32_t end);
+    // Resets the per-frame state for a new frame.
+    void start(const FrameTarget& target, BlockList& blocks, double* decoded);
     FrameOutcome finish(std::size_t firstBlock, BlockList& blocks);
 
     std::uint32_t samplesPerFrame;
