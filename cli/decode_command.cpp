@@ -1,7 +1,6 @@
 #include "cli/decode_command.h"
 
 #include <algorithm>
-#include <memory>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -46,7 +45,6 @@ int runDecode(const DecodeOptions& options, std::ostream& out)
 
     const std::uint64_t perWrite = std::max<std::uint64_t>(1, writeSize / superFrameBytes);
     const std::size_t bufferBytes = static_cast<std::size_t>(perWrite * superFrameBytes);
-    const auto buffer = std::make_unique<std::uint8_t[]>(bufferBytes);
 
     AtomicOutputFile file(options.output);
     WaveWriter writer(file.descriptor(), displayName(options.output), format);
@@ -54,11 +52,14 @@ int runDecode(const DecodeOptions& options, std::ostream& out)
                                 static_cast<double>(facts.header.sampleRate);
     ProgressBar progress(!options.quiet && ProgressBar::stderrIsTerminal(), audioSeconds);
 
+    // Decoding fills one buffer while the other is being written.
+    BackgroundWaveWriter queue(writer, bufferBytes);
     const std::uint64_t total = decoder.superFrameCount();
+    std::uint8_t* buffer = queue.acquire();
     std::size_t filled = 0;
     for (std::uint64_t k = 0; k < total; ++k) {
         ZOLFover::DecodeFault fault = ZOLFover::DecodeFault::none;
-        if (!decoder.decodeNext(buffer.get() + filled, fault)) {
+        if (!decoder.decodeNext(buffer + filled, fault)) {
             progress.finish();
             throw inputError(displayName(options.input) + ": super-frame " + std::to_string(k) + " of " +
                              std::to_string(total) + " cannot be decoded: " +
@@ -67,12 +68,14 @@ int runDecode(const DecodeOptions& options, std::ostream& out)
         }
         filled += superFrameBytes;
         if (filled == bufferBytes) {
-            writer.write(buffer.get(), filled);
+            queue.submit(filled);
+            buffer = queue.acquire();
             filled = 0;
         }
         progress.update(static_cast<double>(k + 1) / static_cast<double>(total));
     }
-    writer.write(buffer.get(), filled);
+    queue.submit(filled);
+    queue.finish();
     writer.finish();
     file.commit();
     progress.finish();

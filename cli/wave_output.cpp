@@ -79,4 +79,81 @@ void WaveWriter::finish()
         throw inputError(name + ": the WAVE header could not be completed; check the free space");
 }
 
+BackgroundWaveWriter::BackgroundWaveWriter(WaveWriter& writer, std::size_t bufferBytes)
+    : writer(writer), bufferBytes(bufferBytes)
+{
+    for (auto& buffer : buffers)
+        buffer = std::make_unique_for_overwrite<std::uint8_t[]>(bufferBytes);
+    thread = std::thread([this] { run(); });
+}
+
+BackgroundWaveWriter::~BackgroundWaveWriter()
+{
+    {
+        const std::lock_guard lock(mutex);
+        stopping = true;
+    }
+    changed.notify_all();
+    thread.join();
+}
+
+void BackgroundWaveWriter::throwIfFailed()
+{
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+std::uint8_t* BackgroundWaveWriter::acquire()
+{
+    std::unique_lock lock(mutex);
+    // Every buffer but the one handed out may be queued.
+    changed.wait(lock, [this] { return queued < bufferCount || failure; });
+    throwIfFailed();
+    return buffers[next].get();
+}
+
+void BackgroundWaveWriter::submit(std::size_t count)
+{
+    {
+        const std::lock_guard lock(mutex);
+        filled[next] = count;
+        next = (next + 1) % bufferCount;
+        ++queued;
+    }
+    changed.notify_all();
+}
+
+void BackgroundWaveWriter::finish()
+{
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [this] { return queued == 0 || failure; });
+    throwIfFailed();
+}
+
+// Writes the queued buffers oldest first, outside the lock. After a failed
+// write it writes nothing more and leaves the error for the caller.
+void BackgroundWaveWriter::run()
+{
+    std::unique_lock lock(mutex);
+    for (;;) {
+        changed.wait(lock, [this] { return queued > 0 || stopping; });
+        if (stopping)
+            return;
+        const int oldest = (next - queued + bufferCount) % bufferCount;
+        lock.unlock();
+        std::exception_ptr error;
+        try {
+            writer.write(buffers[oldest].get(), filled[oldest]);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        lock.lock();
+        --queued;
+        failure = error;
+        changed.notify_all();
+        if (failure)
+            return;
+    }
+}
+
 } // namespace zolfcli

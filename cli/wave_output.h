@@ -1,8 +1,13 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 struct sf_private_tag;
 
@@ -44,6 +49,48 @@ public:
 private:
     std::string name;
     sf_private_tag* sound = nullptr;
+};
+
+// Hands filled buffers to a WaveWriter on a thread of its own, so that the
+// next buffer is filled while the last one is written. The buffers, two of
+// `bufferBytes` each, are allocated here once; a caller takes one with
+// acquire(), fills it and gives it back with submit().
+class BackgroundWaveWriter {
+public:
+    BackgroundWaveWriter(WaveWriter& writer, std::size_t bufferBytes);
+    // Stops the thread; buffers not yet written are dropped.
+    ~BackgroundWaveWriter();
+    BackgroundWaveWriter(const BackgroundWaveWriter&) = delete;
+    BackgroundWaveWriter& operator=(const BackgroundWaveWriter&) = delete;
+
+    // A free buffer, once the write of the one before the last has ended.
+    // Throws the error of a write that failed.
+    std::uint8_t* acquire();
+    // Queues the buffer acquire() gave, with `count` bytes filled.
+    void submit(std::size_t count);
+    // Returns once every submitted buffer is written; throws the error of a
+    // write that failed.
+    void finish();
+
+private:
+    static constexpr int bufferCount = 2;
+
+    void run();
+    void throwIfFailed();
+
+    WaveWriter& writer;
+    std::size_t bufferBytes;
+    std::unique_ptr<std::uint8_t[]> buffers[bufferCount];
+    std::size_t filled[bufferCount] = {};
+    // Buffers are used in turn: `next` is the one acquire() hands out,
+    // `queued` how many of those before it wait for the thread.
+    int next = 0;
+    int queued = 0;
+    bool stopping = false;
+    std::exception_ptr failure;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::thread thread;
 };
 
 } // namespace zolfcli

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <utility>
 
@@ -203,6 +204,27 @@ inline void fillBlock(double* target, std::uint32_t length, double offset)
         target[k] = offset;
 }
 
+// The same fill where the frame holds at least `stretch` samples from
+// `target` on: always `stretch` samples, an even number, however short the
+// block, and the rest of a longer block after them. The blocks are filled in frame
+// order, so what runs past this block is overwritten by the next ones; a
+// loop whose trip count is the same for every block spares a mispredicted
+// branch at the end of each.
+inline void fillBlockStretched(double* target, std::uint32_t length, double offset, std::uint32_t stretch)
+{
+    std::uint32_t k = 0;
+#if defined(__SSE2__)
+    const __m128d offsets = _mm_set1_pd(offset);
+    for (; k < stretch; k += 2)
+        _mm_storeu_pd(target + k, offsets);
+#else
+    for (; k < stretch; ++k)
+        target[k] = offset;
+#endif
+    for (; k < length; ++k)
+        target[k] = offset;
+}
+
 } // namespace
 
 ZOLFdecoder::ZOLFdecoder(std::uint32_t samplesPerFrame, std::uint32_t upsampleFactor,
@@ -221,6 +243,17 @@ ZOLFdecoder::ZOLFdecoder(std::uint32_t samplesPerFrame, std::uint32_t upsampleFa
 
 FrameStatus ZOLFdecoder::decodeFrame(double* frame, IFractalItemContainer& container)
 {
+    return decode(frame, container);
+}
+
+FrameStatus ZOLFdecoder::decodeFrame(double* frame, FractalItemContainer& container)
+{
+    return decode(frame, container);
+}
+
+template <typename Container>
+FrameStatus ZOLFdecoder::decode(double* frame, Container& container)
+{
     bool planned = false;
     const FrameStatus status = planFrame(frame, container, planned);
     if (status != FrameStatus::ok)
@@ -234,6 +267,23 @@ FrameStatus ZOLFdecoder::decodeFrame(double* frame, IFractalItemContainer& conta
     return FrameStatus::ok;
 }
 
+namespace {
+
+// The item at `index`, through the interface or, for the decoder's own
+// container, which holds nothing but FractalItem, as that final class so
+// that its getters are inlined.
+const IFractalItem& itemAt(IFractalItemContainer& container, std::uint32_t index)
+{
+    return *container.getItem(index);
+}
+
+const FractalItem& itemAt(FractalItemContainer& container, std::uint32_t index)
+{
+    return static_cast<const FractalItem&>(*container.getItem(index));
+}
+
+} // namespace
+
 // The passes trust the items: every block inside the frame, together
 // covering it exactly, and every domain inside the frame. Checked once per
 // frame here rather than per pass or per sample. The same walk makes the
@@ -241,32 +291,42 @@ FrameStatus ZOLFdecoder::decodeFrame(double* frame, IFractalItemContainer& conta
 // here may be left partly filled, never written outside) and copies the
 // transformed blocks into the plan the passes run from; `planned` is false
 // when they do not fit the room reserved for it.
-FrameStatus ZOLFdecoder::planFrame(double* frame, IFractalItemContainer& container, bool& planned)
+template <typename Container>
+FrameStatus ZOLFdecoder::planFrame(double* frame, Container& container, bool& planned)
 {
     const std::uint32_t frameLength = getFrameLength();
+    // The first of domainStart's two rounded steps, the same for every
+    // block of the frame.
+    const double quotient = static_cast<double>(upsampleFactor) / static_cast<double>(domainPositionDivisor);
+    // Transformed blocks are at most 8 base-rate samples long.
+    const std::uint32_t stretch = std::min(8 * upsampleFactor, frameLength) & ~1u;
     planned = true;
     transformCount = 0;
     stepCount = 0;
     std::uint64_t cursor = 0;
     const std::uint32_t count = container.getCount();
     for (std::uint32_t i = 0; i < count; ++i) {
-        const IFractalItem& item = *container.getItem(i);
+        const auto& item = itemAt(container, i);
         const std::uint32_t length = item.getLength();
         const auto position = static_cast<std::uint32_t>(cursor);
         cursor += length;
         if (cursor > frameLength)
             return FrameStatus::blocksDoNotTileFrame;
         const double offset = item.getOffset();
-        fillBlock(frame + position, length, offset);
-        if (item.isFlat())
-            continue;
-        const double start = domainStart(item.getDomainIndex(), upsampleFactor, domainPositionDivisor);
-        if (!domainFitsFrame(start, length, frameLength))
+        if (position + std::uint64_t{stretch} <= frameLength)
+            fillBlockStretched(frame + position, length, offset, stretch);
+        else
+            fillBlock(frame + position, length, offset);
+
+        // Flat blocks take no place in the plan. Their slot is written all
+        // the same and then reused, which spares a branch that goes either
+        // way from block to block.
+        const bool flat = item.isFlat();
+        const double start = std::trunc(quotient * static_cast<double>(item.getDomainIndex()));
+        if (!flat && !domainFitsFrame(start, length, frameLength))
             return FrameStatus::domainOutsideFrame;
-        if (length == 0)
-            continue;
-        if (!planned || transformCount == planCapacity) {
-            planned = false;
+        if (transformCount == planCapacity) {
+            planned = planned && (flat || length == 0);
             continue;
         }
         Transform& block = transforms[transformCount];
@@ -274,13 +334,16 @@ FrameStatus ZOLFdecoder::planFrame(double* frame, IFractalItemContainer& contain
         block.scale = item.getScale();
         block.position = position;
         block.length = length;
-        block.domainStart = static_cast<std::uint32_t>(start);
+        block.domainStart = flat ? 0 : static_cast<std::uint32_t>(start);
         block.reversed = item.isReversed();
-        planStep();
-        ++transformCount;
+        transformCount += !flat && length != 0 ? 1 : 0;
     }
     if (cursor != frameLength)
         return FrameStatus::blocksDoNotTileFrame;
+    if (planned) {
+        for (std::uint32_t t = 0; t < transformCount; ++t)
+            planStep(t);
+    }
     return FrameStatus::ok;
 }
 
@@ -288,11 +351,11 @@ FrameStatus ZOLFdecoder::planFrame(double* frame, IFractalItemContainer& contain
 // when that one is not paired yet and this domain lies clear of its samples,
 // so that reading this domain before that block is written reads the same
 // values. Otherwise a step of its own.
-void ZOLFdecoder::planStep()
+void ZOLFdecoder::planStep(std::uint32_t index)
 {
-    const Transform& block = transforms[transformCount];
+    const Transform& block = transforms[index];
     if (stepCount > 0 && !steps[stepCount - 1].paired) {
-        const Transform& previous = transforms[transformCount - 1];
+        const Transform& previous = transforms[index - 1];
         const bool clear = block.domainStart + 2 * block.length <= previous.position ||
                            block.domainStart >= previous.position + previous.length;
         if (clear) {
@@ -301,7 +364,7 @@ void ZOLFdecoder::planStep()
             return;
         }
     }
-    steps[stepCount++] = Step{kernelForOne(block.length), transformCount, false};
+    steps[stepCount++] = Step{kernelForOne(block.length), index, false};
 }
 
 // One pass in block order, in place: later blocks see what earlier blocks of

@@ -31,6 +31,9 @@ public:
 
     // `frame` holds samplesPerFrame x upsampleFactor doubles.
     FrameStatus decodeFrame(double* frame, IFractalItemContainer& container);
+    // The same for a container of the decoder's own kind, whose items are
+    // read without a virtual call.
+    FrameStatus decodeFrame(double* frame, FractalItemContainer& container);
 
     std::uint32_t getSamplesPerFrame() const { return samplesPerFrame; }
     std::uint32_t getUpsampleFactor() const { return upsampleFactor; }
@@ -59,8 +62,11 @@ public:
     };
 
 private:
-    FrameStatus planFrame(double* frame, IFractalItemContainer& container, bool& planned);
-    void planStep();
+    template <typename Container>
+    FrameStatus decode(double* frame, Container& container);
+    template <typename Container>
+    FrameStatus planFrame(double* frame, Container& container, bool& planned);
+    void planStep(std::uint32_t index);
     void refinePlanned(double* frame);
     void refine(double* frame, IFractalItemContainer& container);
 

@@ -1,6 +1,7 @@
 #include "superframe/azolf_over.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace ZOLFover {
 
@@ -142,7 +143,10 @@ DecodeFault AZOLFover::unpackOffsets(const std::uint8_t*& p, const std::uint8_t*
     return DecodeFault::none;
 }
 
-// One byte per non-flat block of each channel, in block order.
+// One byte per non-flat block of each channel, in block order. The bytes
+// are counted first, so that the copy needs no test per block: whether a
+// block is flat varies from block to block and would defeat branch
+// prediction.
 DecodeFault AZOLFover::unpackTransformBytes(const std::uint8_t*& p, const std::uint8_t* end, bool scales)
 {
     for (std::uint32_t c = 0; c < parameters.channelCount; ++c) {
@@ -152,15 +156,21 @@ DecodeFault AZOLFover::unpackTransformBytes(const std::uint8_t*& p, const std::u
         const std::uint32_t blockCount = channel.getCodes()->getCount();
         std::uint8_t* out = target.getData();
 
+        std::uint32_t needed = 0;
+        for (std::uint32_t k = 0; k < blockCount; ++k)
+            needed += (codes[k] & flatBit) == 0 ? 1 : 0;
+        if (needed > static_cast<std::uint64_t>(end - p))
+            return scales ? DecodeFault::scalesPastData : DecodeFault::domainIndexesPastData;
+
+        // A flat block's byte is overwritten by the next block's, or lies
+        // past the count; only bytes of the section are read.
         std::uint32_t count = 0;
-        for (std::uint32_t k = 0; k < blockCount; ++k) {
-            if (codes[k] & flatBit)
-                continue;
-            if (p == end)
-                return scales ? DecodeFault::scalesPastData : DecodeFault::domainIndexesPastData;
-            out[count++] = *p++;
+        for (std::uint32_t k = 0; k < blockCount && count < needed; ++k) {
+            out[count] = p[count];
+            count += (codes[k] & flatBit) == 0 ? 1 : 0;
         }
-        target.setCount(count);
+        p += needed;
+        target.setCount(needed);
     }
     return DecodeFault::none;
 }
@@ -176,10 +186,15 @@ void AZOLFover::takeChannel0Offsets()
     const double* anchors = anchorSamples.getData();
 
     channel.getOffsets()->setCount(count);
+    // The factor is a power of two in every stream the player opens: a
+    // shift then stands in for the division.
+    const std::uint32_t factor = parameters.upsampleFactor;
+    const bool powerOfTwo = factor != 0 && (factor & (factor - 1)) == 0;
+    const int shift = std::countr_zero(factor);
     std::uint32_t position = 0;
     for (std::uint32_t k = 0; k < count; ++k) {
         offsets[k] = anchors[position];
-        position += lengths[k] / parameters.upsampleFactor;
+        position += powerOfTwo ? lengths[k] >> shift : lengths[k] / factor;
     }
 }
 

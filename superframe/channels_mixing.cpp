@@ -1,18 +1,35 @@
 #include "superframe/channels_mixing.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ZOLFover {
 
 namespace {
 
 // Both variants form the sum and the difference of the pair from the values
-// before the step; they differ only in the sign of the difference.
+// before the step; they differ only in the sign of the difference. With
+// SSE2 two samples of each channel go through the same operations side by
+// side (the negation flips the sign bit, as the scalar one does).
 template <bool negateDifference>
 void mixPair(IRawDataBuffer& buffer)
 {
     double* a = buffer.getChannel(0)->getData();
     double* b = buffer.getChannel(1)->getData();
     const std::uint32_t n = buffer.getSize();
-    for (std::uint32_t k = 0; k < n; ++k) {
+    std::uint32_t k = 0;
+#if defined(__SSE2__)
+    const __m128d signBit = _mm_set1_pd(-0.0);
+    for (; k + 2 <= n; k += 2) {
+        const __m128d x = _mm_loadu_pd(a + k);
+        const __m128d y = _mm_loadu_pd(b + k);
+        const __m128d difference = _mm_sub_pd(x, y);
+        _mm_storeu_pd(a + k, _mm_add_pd(x, y));
+        _mm_storeu_pd(b + k, negateDifference ? _mm_xor_pd(difference, signBit) : difference);
+    }
+#endif
+    for (; k < n; ++k) {
         const double sum = a[k] + b[k];
         const double difference = a[k] - b[k];
         a[k] = sum;

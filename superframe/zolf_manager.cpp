@@ -28,6 +28,23 @@ ZOLFdecoding::ZOLFdecoder& ZOLFManager::getDecoder(std::uint32_t channel)
 
 namespace {
 
+// k / 255 for every scale byte k, each the same correctly rounded quotient
+// the division gives, looked up instead of divided once per block.
+class ScaleMagnitudes {
+public:
+    ScaleMagnitudes()
+    {
+        for (unsigned k = 0; k < 256; ++k)
+            values[k] = static_cast<double>(k) / 255.0;
+    }
+    double operator[](std::uint8_t k) const { return values[k]; }
+
+private:
+    double values[256];
+};
+
+const ScaleMagnitudes scaleMagnitudes;
+
 DecodeFault faultOf(FrameStatus status)
 {
     return status == FrameStatus::domainOutsideFrame ? DecodeFault::domainOutsideFrame
@@ -101,7 +118,7 @@ bool ZOLFManager::loadItems(ZOLFdecoding::IFractalDataContainer& source,
                 item.flat = 0;
                 item.reversed = (code & 0x10) ? 1 : 0;
                 item.domainIndex = (static_cast<std::uint32_t>(code & 0x07) << 8) | domainIndexes[transformed];
-                const double magnitude = static_cast<double>(scales[transformed]) / 255.0;
+                const double magnitude = scaleMagnitudes[scales[transformed]];
                 item.scale = (code & 0x08) ? -magnitude : magnitude;
                 ++transformed;
             }
