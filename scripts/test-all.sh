@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
-# Builds both presets with warnings as errors and runs all their tests:
-# native first, then win32 (under Wine). Stops at the first failure.
+# Builds every preset with warnings as errors and runs all their tests:
+# native, win32 (under Wine), asan (AddressSanitizer + UndefinedBehaviorSanitizer)
+# and tsan (ThreadSanitizer); then fuzzes each fuzz target for 30 seconds
+# (fuzz/run_fuzzers.sh). Stops at the first failure; a fuzzer finding is one.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 bash scripts/install-deps.sh
 
-for preset in native win32; do
+for preset in native win32 asan tsan; do
   echo "=== $preset"
   cmake --preset "$preset" -DZOLF_WERROR=ON
   cmake --build --preset "$preset"
   ctest --preset "$preset"
 done
+
+echo "=== fuzz"
+bash fuzz/run_fuzzers.sh --parallel 30
