@@ -103,7 +103,7 @@ StressOutput device;
 std::atomic<int> zolfOpens{0};
 
 // Record 1 is in_zolf's, record 2 in_wave's; the device counts in_zolf's
-// successful opens, the streams it decoded.
+// successful opens (several per stream while it picks the rate).
 Out_Module outputRecord(int id)
 {
     Out_Module out{};
@@ -293,7 +293,10 @@ TEST(PluginStress, TwoHundredPlaySeekStopCyclesLeaveNothingBehind)
     fillHostMembers(*zolf, window, zolfLibrary, zolfOutput);
     zolf->Init();
 
-    std::mt19937 random(static_cast<std::uint32_t>(GetTickCount()));
+    // The files and delays differ from run to run; the seed tells them again.
+    const auto seed = static_cast<std::uint32_t>(GetTickCount());
+    std::printf("seed %u\n", seed);
+    std::mt19937 random(seed);
     const auto waitPumping = [&](int ms) {
         const double until = nowMs() + ms;
         do {
@@ -309,12 +312,16 @@ TEST(PluginStress, TwoHundredPlaySeekStopCyclesLeaveNothingBehind)
     constexpr double stopBoundMs = 2000;
     double slowestStopMs = 0;
     int played = 0;
+    int decoded = 0; // plays that in_zolf decoded itself
     Resources before;
     for (int cycle = 0; cycle < cycles; ++cycle) {
         const std::filesystem::path& file = files.pick(random);
         SCOPED_TRACE(file.filename().string() + ", cycle " + std::to_string(cycle));
+        const int opensBefore = zolfOpens.load();
         if (zolf->Play(file.c_str()) == 0)
             ++played;
+        if (zolfOpens.load() != opensBefore)
+            ++decoded;
         waitPumping(static_cast<int>(random() % 60));
         if (random() % 3 != 0) {
             const int length = std::max(zolf->GetLength(), 1);
@@ -343,12 +350,12 @@ TEST(PluginStress, TwoHundredPlaySeekStopCyclesLeaveNothingBehind)
     std::printf("%d of %d plays started, %d of them ZOLF streams; slowest Stop %.1f ms\n"
                 "after %d cycles: %u handles, %llu KiB committed, %llu KiB in heaps\n"
                 "after %d cycles: %u handles, %llu KiB committed, %llu KiB in heaps\n",
-                played, cycles, zolfOpens.load(), slowestStopMs, warmUpCycles, before.handles,
+                played, cycles, decoded, slowestStopMs, warmUpCycles, before.handles,
                 static_cast<unsigned long long>(before.committedBytes >> 10),
                 static_cast<unsigned long long>(before.heapBytes >> 10), cycles, after.handles,
                 static_cast<unsigned long long>(after.committedBytes >> 10),
                 static_cast<unsigned long long>(after.heapBytes >> 10));
-    EXPECT_GT(zolfOpens.load(), cycles / 4) << "too few streams decoded to stress the decode thread";
+    EXPECT_GT(decoded, cycles / 4) << "too few streams decoded to stress the decode thread";
     EXPECT_GT(before.handles, 0u);
     EXPECT_GT(before.heapBytes, 0u);
     // A decoder, a thread or a file left open per cycle would show many times over.
