@@ -46,11 +46,7 @@ std::string slurp(const fs::path& file)
     return text.str();
 }
 
-fs::path tempPath(const std::string& name)
-{
-    const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-    return fs::path(testing::TempDir()) / (std::string(test->test_suite_name()) + "." + test->name() + "." + name);
-}
+using zolftest::tempPath;
 
 Outcome zolf(const std::vector<std::string>& arguments)
 {

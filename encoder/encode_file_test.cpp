@@ -13,6 +13,7 @@
 #include "encoder/encode_error.h"
 #include "encoder/encoder.h"
 #include "stream/stream_description.h"
+#include "tests/support/zolf_file_builder.h"
 #include "tests/support/random_stream.h"
 
 namespace {
@@ -20,11 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace ZOLFencoding;
 
-fs::path tempPath(const std::string& name)
-{
-    const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-    return fs::path(testing::TempDir()) / (std::string(test->test_suite_name()) + "." + test->name() + "." + name);
-}
+using zolftest::tempPath;
 
 // A sine per channel, written through libsndfile in the given format.
 fs::path writeAudio(const std::string& name, int format, int channels, int rate, int frames)

@@ -1,6 +1,10 @@
 #include "tests/support/zolf_file_builder.h"
 
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
+#include <random>
+#include <sstream>
 #include <numeric>
 #include <stdexcept>
 
@@ -183,7 +187,31 @@ Bytes buildPlainWave(std::uint16_t channels, std::uint32_t sampleRate, std::uint
     return out;
 }
 
-std::filesystem::path writeTempFile(const Bytes& bytes, const std::string& name)
+namespace {
+
+// Kept on the heap for the life of the process, so that the clean-up at exit
+// never meets a destroyed path.
+const std::filesystem::path& processDirectory()
+{
+    static const std::filesystem::path* directory = [] {
+        std::random_device entropy;
+        const auto stamp = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+        std::ostringstream name;
+        name << "zolf-tests-" << std::hex << (stamp ^ (std::uint64_t{entropy()} << 32 | entropy()));
+        auto* path = new std::filesystem::path(std::filesystem::path(testing::TempDir()) / name.str());
+        std::filesystem::create_directories(*path);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(processDirectory(), ignored);
+        });
+        return path;
+    }();
+    return *directory;
+}
+
+} // namespace
+
+std::filesystem::path tempPath(const std::string& name)
 {
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
     std::string unique = name;
@@ -192,7 +220,12 @@ std::filesystem::path writeTempFile(const Bytes& bytes, const std::string& name)
     for (char& c : unique)
         if (c == '/' || c == '\\')
             c = '_';
-    const std::filesystem::path path = std::filesystem::path(testing::TempDir()) / unique;
+    return processDirectory() / unique;
+}
+
+std::filesystem::path writeTempFile(const Bytes& bytes, const std::string& name)
+{
+    const std::filesystem::path path = tempPath(name);
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!file)

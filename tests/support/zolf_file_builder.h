@@ -71,7 +71,12 @@ Bytes buildZolfFile(const ZolfFileSpec& spec);
 Bytes buildPlainWave(std::uint16_t channels, std::uint32_t sampleRate, std::uint16_t bitsPerSample,
                      const Bytes& samples, std::uint16_t formatTag = 1, std::uint32_t fmtExtraBytes = 0);
 
-// Writes bytes to a fresh file in the test temp directory and returns its path.
+// A path for `name` that belongs to the running test: in a directory of this
+// test process's own (so that runs side by side, or files a killed run left
+// behind, never meet), prefixed with the test's name.
+std::filesystem::path tempPath(const std::string& name);
+
+// Writes bytes to a fresh file at tempPath(name) and returns its path.
 std::filesystem::path writeTempFile(const Bytes& bytes, const std::string& name);
 
 // Little-endian helpers for building fixtures by hand.
