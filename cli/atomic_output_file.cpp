@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <pthread.h>
+#include <signal.h>
 #include <cstring>
 #include <vector>
 
@@ -67,11 +69,24 @@ AtomicOutputFile::AtomicOutputFile(const std::filesystem::path& target) : target
     name.push_back('\0');
 
     installHandlers();
+    // The signals wait while the file is created and registered, so that no
+    // signal can arrive between the two and leave the file behind.
+    sigset_t cleanupSignals;
+    sigset_t previous;
+    sigemptyset(&cleanupSignals);
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&cleanupSignals, signalNumber);
+    pthread_sigmask(SIG_BLOCK, &cleanupSignals, &previous);
     fd = ::mkstemps(name.data(), 5);
-    if (fd < 0)
+    const int createError = errno;
+    if (fd >= 0)
+        setPending(name.data());
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (fd < 0) {
+        errno = createError;
         throw inputError(target.string() + ": cannot create the output file: " + errorText());
+    }
     temporary = name.data();
-    setPending(temporary.string());
     ::fchmod(fd, creationMode());
 }
 
