@@ -43,22 +43,22 @@ zolftest::BlockSpec drawBlock(Random& random, const BenchStreamOptions& options,
 
 } // namespace
 
-zolftest::ZolfFileSpec stereoStream(const std::vector<std::int32_t>& mid, const std::vector<std::int32_t>& side,
+zolftest::ZolfFileLayout stereoStream(const std::vector<std::int32_t>& mid, const std::vector<std::int32_t>& side,
                                     const BenchStreamOptions& options)
 {
-    zolftest::ZolfFileSpec spec;
-    spec.sampleRate = options.sampleRate;
-    spec.bitsPerSample = 16;
-    spec.channels = 1;
-    spec.channelCount = 2;
-    spec.mixingMode = 0;
-    spec.framesPerSuperFrame = options.framesPerSuperFrame;
-    spec.samplesPerFrame = options.samplesPerFrame;
-    spec.domainPositionDivisor = options.domainPositionDivisor;
+    zolftest::ZolfFileLayout fixture;
+    fixture.sampleRate = options.sampleRate;
+    fixture.bitsPerSample = 16;
+    fixture.channels = 1;
+    fixture.channelCount = 2;
+    fixture.mixingMode = 0;
+    fixture.framesPerSuperFrame = options.framesPerSuperFrame;
+    fixture.samplesPerFrame = options.samplesPerFrame;
+    fixture.domainPositionDivisor = options.domainPositionDivisor;
 
     const std::size_t perSuperFrame = std::size_t{options.framesPerSuperFrame} * options.samplesPerFrame;
     const std::size_t superFrames = std::min(mid.size(), side.size()) / perSuperFrame;
-    spec.anchors.assign(mid.begin(), mid.begin() + static_cast<std::ptrdiff_t>(superFrames * perSuperFrame));
+    fixture.anchors.assign(mid.begin(), mid.begin() + static_cast<std::ptrdiff_t>(superFrames * perSuperFrame));
 
     Random random(options.seed);
     for (std::size_t k = 0; k < superFrames; ++k) {
@@ -73,9 +73,9 @@ zolftest::ZolfFileSpec stereoStream(const std::vector<std::int32_t>& mid, const 
                 }
             }
         }
-        spec.superFrames.push_back(zolftest::packSuperFrame(channels, 16));
+        fixture.superFrames.push_back(zolftest::packSuperFrame(channels, 16));
     }
-    return spec;
+    return fixture;
 }
 
 void synthesizeMidSide(double seconds, std::uint32_t sampleRate, std::vector<std::int32_t>& mid,

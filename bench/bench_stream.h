@@ -22,7 +22,7 @@ struct BenchStreamOptions {
 // channel 1 stores `side` at the start of each of its blocks. Blocks are
 // mostly 2 to 8 base-rate samples long, some 1; about one in eight is flat.
 // Only whole super-frames of the signal are kept.
-zolftest::ZolfFileSpec stereoStream(const std::vector<std::int32_t>& mid, const std::vector<std::int32_t>& side,
+zolftest::ZolfFileLayout stereoStream(const std::vector<std::int32_t>& mid, const std::vector<std::int32_t>& side,
                                     const BenchStreamOptions& options = {});
 
 // A music-like stereo signal of `seconds`, as mid and side 16-bit values.

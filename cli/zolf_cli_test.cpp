@@ -97,16 +97,16 @@ struct Fixtures {
     // Super-frame 1 of 3 ends after one code byte.
     static Bytes malformedStream()
     {
-        zolftest::ZolfFileSpec spec = zolftest::randomStream(streamOptions(24, 16, 2, 0));
-        spec.superFrames[1] = Bytes{0x83};
-        return zolftest::buildZolfFile(spec);
+        zolftest::ZolfFileLayout fixture = zolftest::randomStream(streamOptions(24, 16, 2, 0));
+        fixture.superFrames[1] = Bytes{0x83};
+        return zolftest::buildZolfFile(fixture);
     }
 
     static Bytes zeroFramesStream()
     {
-        zolftest::ZolfFileSpec spec = zolftest::randomStream(streamOptions(25, 16, 1, 2));
-        spec.framesPerSuperFrame = 0;
-        return zolftest::buildZolfFile(spec);
+        zolftest::ZolfFileLayout fixture = zolftest::randomStream(streamOptions(25, 16, 1, 2));
+        fixture.framesPerSuperFrame = 0;
+        return zolftest::buildZolfFile(fixture);
     }
 };
 

@@ -89,21 +89,21 @@ const RandomSeed randomSeeds[] = {
 // chunk longer than 16 bytes and bytes after the FIND body.
 Bytes handBuiltStream()
 {
-    zolftest::ZolfFileSpec spec;
-    spec.channels = 2;
-    spec.channelCount = 2;
-    spec.mixingMode = 0;
-    spec.samplesPerFrame = 8;
-    spec.fmtExtraBytes = 2;
-    spec.anchors = {100, 200, 300, 400, 500, 600, 700, 800};
+    zolftest::ZolfFileLayout fixture;
+    fixture.channels = 2;
+    fixture.channelCount = 2;
+    fixture.mixingMode = 0;
+    fixture.samplesPerFrame = 8;
+    fixture.fmtExtraBytes = 2;
+    fixture.anchors = {100, 200, 300, 400, 500, 600, 700, 800};
     using zolftest::flatBlock;
     using zolftest::transformedBlock;
-    spec.superFrames.push_back(zolftest::packSuperFrame(
+    fixture.superFrames.push_back(zolftest::packSuperFrame(
         {{flatBlock(2), transformedBlock(1, 0, 128, false), flatBlock(1)},
          {flatBlock(3, -5)}},
         16));
-    spec.trailing = {'L', 'I', 'S', 'T'};
-    return zolftest::buildZolfFile(spec);
+    fixture.trailing = {'L', 'I', 'S', 'T'};
+    return zolftest::buildZolfFile(fixture);
 }
 
 // The file's first `keep` super-frames as a file of their own: the data
@@ -280,11 +280,11 @@ int main(int argc, char** argv)
         fs::create_directories(superFrames);
 
         for (const RandomSeed& seed : randomSeeds) {
-            const zolftest::ZolfFileSpec spec = zolftest::randomStream(seed.options);
-            writeFile(streams / (std::string("random-") + seed.name + ".wav"), zolftest::buildZolfFile(spec));
+            const zolftest::ZolfFileLayout fixture = zolftest::randomStream(seed.options);
+            writeFile(streams / (std::string("random-") + seed.name + ".wav"), zolftest::buildZolfFile(fixture));
             writeFile(superFrames / (std::string("random-") + seed.name + ".bin"),
                       zolffuzz::makeSuperFrameInput(parametersOf(seed.options, seed.upsampleFactor),
-                                                    spec.superFrames.front()));
+                                                    fixture.superFrames.front()));
         }
         writeFile(streams / "hand-built.wav", handBuiltStream());
         const Bytes samples = {0x00, 0x10, 0x00, 0x20, 0xFF, 0x7F, 0x00, 0x80};

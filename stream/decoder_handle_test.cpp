@@ -52,15 +52,15 @@ private:
 
 // One channel, one frame of four one-sample flat blocks: the output is the
 // four anchors themselves.
-ZolfFileSpec fourSampleSpec(std::uint16_t bitsPerSample, std::vector<std::int32_t> anchors)
+ZolfFileLayout fourSampleSpec(std::uint16_t bitsPerSample, std::vector<std::int32_t> anchors)
 {
-    ZolfFileSpec spec;
-    spec.bitsPerSample = bitsPerSample;
-    spec.framesPerSuperFrame = 1;
-    spec.samplesPerFrame = 4;
-    spec.anchors = std::move(anchors);
-    spec.superFrames = {packSuperFrame({{flatBlock(0), flatBlock(0), flatBlock(0), flatBlock(0)}}, bitsPerSample)};
-    return spec;
+    ZolfFileLayout fixture;
+    fixture.bitsPerSample = bitsPerSample;
+    fixture.framesPerSuperFrame = 1;
+    fixture.samplesPerFrame = 4;
+    fixture.anchors = std::move(anchors);
+    fixture.superFrames = {packSuperFrame({{flatBlock(0), flatBlock(0), flatBlock(0), flatBlock(0)}}, bitsPerSample)};
+    return fixture;
 }
 
 Bytes pcm(const std::vector<std::int32_t>& values, unsigned bytesPerSample)
@@ -116,21 +116,21 @@ TEST(OpenDecoder, ChoosesTheReaderFromTheSampleWidths)
 // placement, 24 bytes after the data header (dataSize 25).
 Bytes twentyFourBitStream()
 {
-    ZolfFileSpec spec;
-    spec.bitsPerSample = 24;
-    spec.framesPerSuperFrame = 1;
-    spec.samplesPerFrame = 8;
-    spec.dataSize = 25;
-    spec.zolfHeaderDelay = 24;
-    spec.superFrames = {packSuperFrame({{flatBlock(3)}}, 24)};
-    return buildZolfFile(spec);
+    ZolfFileLayout fixture;
+    fixture.bitsPerSample = 24;
+    fixture.framesPerSuperFrame = 1;
+    fixture.samplesPerFrame = 8;
+    fixture.dataSize = 25;
+    fixture.zolfHeaderDelay = 24;
+    fixture.superFrames = {packSuperFrame({{flatBlock(3)}}, 24)};
+    return buildZolfFile(fixture);
 }
 
-Bytes withWords(void (*change)(ZolfFileSpec&))
+Bytes withWords(void (*change)(ZolfFileLayout&))
 {
-    ZolfFileSpec spec = fourSampleSpec(16, {1, 2, 3, 4});
-    change(spec);
-    return buildZolfFile(spec);
+    ZolfFileLayout fixture = fourSampleSpec(16, {1, 2, 3, 4});
+    change(fixture);
+    return buildZolfFile(fixture);
 }
 
 TEST(OpenDecoder, RefusesWhatItCannotDecodeAndLeavesTheHandleAlone)
@@ -151,31 +151,31 @@ TEST(OpenDecoder, RefusesWhatItCannotDecodeAndLeavesTheHandleAlone)
         {"16-bit stream asked as 24", good, 1, 24, 16, OpenFault::unsupportedSampleWidth},
         {"width 0", good, 1, 0, 16, OpenFault::unsupportedSampleWidth},
         {"width 64", good, 1, 64, 32, OpenFault::unsupportedSampleWidth},
-        {"block align 0", withWords([](ZolfFileSpec& s) { s.blockAlign = 0; }), 1, 16, 16,
+        {"block align 0", withWords([](ZolfFileLayout& s) { s.blockAlign = 0; }), 1, 16, 16,
          OpenFault::zeroBlockAlign},
-        {"no frames per super-frame", withWords([](ZolfFileSpec& s) { s.framesPerSuperFrame = 0; }), 1, 16, 16,
+        {"no frames per super-frame", withWords([](ZolfFileLayout& s) { s.framesPerSuperFrame = 0; }), 1, 16, 16,
          OpenFault::zeroFramesPerSuperFrame},
-        {"no samples per frame", withWords([](ZolfFileSpec& s) { s.samplesPerFrame = 0; }), 1, 16, 16,
+        {"no samples per frame", withWords([](ZolfFileLayout& s) { s.samplesPerFrame = 0; }), 1, 16, 16,
          OpenFault::zeroSamplesPerFrame},
         {"upsample factor 0", good, 0, 16, 16, OpenFault::zeroUpsampleFactor},
         {"negative upsample factor", good, -2, 16, 16, OpenFault::zeroUpsampleFactor},
-        {"no channels", withWords([](ZolfFileSpec& s) { s.channelCount = 0; }), 1, 16, 16,
+        {"no channels", withWords([](ZolfFileLayout& s) { s.channelCount = 0; }), 1, 16, 16,
          OpenFault::zeroChannelCount},
-        {"domain position divisor 0", withWords([](ZolfFileSpec& s) { s.domainPositionDivisor = 0; }), 1, 16, 16,
+        {"domain position divisor 0", withWords([](ZolfFileLayout& s) { s.domainPositionDivisor = 0; }), 1, 16, 16,
          OpenFault::zeroDomainPositionDivisor},
-        {"F x N beyond 32 bits", withWords([](ZolfFileSpec& s) {
+        {"F x N beyond 32 bits", withWords([](ZolfFileLayout& s) {
              s.framesPerSuperFrame = 0x10000;
              s.samplesPerFrame = 0x10000;
          }),
          1, 16, 16, OpenFault::geometryTooLarge},
-        {"super-frame doubles beyond 32 bits", withWords([](ZolfFileSpec& s) { s.samplesPerFrame = 1u << 29; }), 1,
+        {"super-frame doubles beyond 32 bits", withWords([](ZolfFileLayout& s) { s.samplesPerFrame = 1u << 29; }), 1,
          16, 16, OpenFault::geometryTooLarge},
-        {"PCM bytes beyond 2^31", withWords([](ZolfFileSpec& s) {
+        {"PCM bytes beyond 2^31", withWords([](ZolfFileLayout& s) {
              s.samplesPerFrame = 1u << 24;
              s.channelCount = 2;
          }),
          16, 16, 32, OpenFault::geometryTooLarge},
-        {"storage beyond the limit", withWords([](ZolfFileSpec& s) {
+        {"storage beyond the limit", withWords([](ZolfFileLayout& s) {
              s.framesPerSuperFrame = 1024;
              s.samplesPerFrame = 1024;
          }),
@@ -268,14 +268,14 @@ TEST(OpenDecoder, MixingModeDecidesHowTheChannelPairIsRebuilt)
     const MixingCase cases[] = {{0, 130, 70}, {1, 130, -70}, {2, 100, 30}, {3, 130, 70}, {7, 130, 70}};
     for (const MixingCase& c : cases) {
         SCOPED_TRACE(c.mixingMode);
-        ZolfFileSpec spec;
-        spec.framesPerSuperFrame = 1;
-        spec.samplesPerFrame = 4;
-        spec.channelCount = 2;
-        spec.mixingMode = c.mixingMode;
-        spec.anchors = {100, 5, 6, 7};
-        spec.superFrames = {packSuperFrame({{flatBlock(2)}, {flatBlock(2, 30)}}, 16)};
-        const auto path = writeTempFile(buildZolfFile(spec), "mixing.wav");
+        ZolfFileLayout fixture;
+        fixture.framesPerSuperFrame = 1;
+        fixture.samplesPerFrame = 4;
+        fixture.channelCount = 2;
+        fixture.mixingMode = c.mixingMode;
+        fixture.anchors = {100, 5, 6, 7};
+        fixture.superFrames = {packSuperFrame({{flatBlock(2)}, {flatBlock(2, 30)}}, 16)};
+        const auto path = writeTempFile(buildZolfFile(fixture), "mixing.wav");
         const std::vector<std::int32_t> frames = {c.left, c.right, c.left, c.right, c.left, c.right, c.left, c.right};
         EXPECT_EQ(decodeAll(path, 1, 16, 16), pcm(frames, 2));
     }
@@ -285,9 +285,9 @@ TEST(OpenDecoder, OneChannelPlaysUnmixedWhateverItsMixingMode)
 {
     for (std::uint32_t mode : {0u, 1u, 2u, 7u}) {
         SCOPED_TRACE(mode);
-        ZolfFileSpec spec = fourSampleSpec(16, {-9, 8, -7, 6});
-        spec.mixingMode = mode;
-        const auto path = writeTempFile(buildZolfFile(spec), "mono.wav");
+        ZolfFileLayout fixture = fourSampleSpec(16, {-9, 8, -7, 6});
+        fixture.mixingMode = mode;
+        const auto path = writeTempFile(buildZolfFile(fixture), "mono.wav");
         EXPECT_EQ(decodeAll(path, 1, 16, 16), pcm({-9, 8, -7, 6}, 2));
         EXPECT_EQ(decodeAll(path, 2, 16, 32), pcm({-9 * 65536, -9 * 65536, 8 * 65536, 8 * 65536, -7 * 65536,
                                                     -7 * 65536, 6 * 65536, 6 * 65536},
@@ -365,14 +365,14 @@ TEST(ReadDecoder, AFailureInsideTheDecoderEndsTheStream)
 // The player's whole use of a stream, through the description's slots.
 TEST(HandleOperations, PlayAStreamThroughTheDescription)
 {
-    ZolfFileSpec spec;
-    spec.sampleRate = 22050;
-    spec.framesPerSuperFrame = 1;
-    spec.samplesPerFrame = 4;
-    spec.anchors = {1, 2, 3, 4, -1, -2, -3, -4};
-    spec.superFrames = {packSuperFrame({{flatBlock(1), flatBlock(1)}}, 16),
+    ZolfFileLayout fixture;
+    fixture.sampleRate = 22050;
+    fixture.framesPerSuperFrame = 1;
+    fixture.samplesPerFrame = 4;
+    fixture.anchors = {1, 2, 3, 4, -1, -2, -3, -4};
+    fixture.superFrames = {packSuperFrame({{flatBlock(1), flatBlock(1)}}, 16),
                         packSuperFrame({{flatBlock(0), flatBlock(0), flatBlock(1)}}, 16)};
-    const auto path = writeTempFile(buildZolfFile(spec), "play.wav");
+    const auto path = writeTempFile(buildZolfFile(fixture), "play.wav");
 
     StreamDescription d = probeStream(path);
     ASSERT_EQ(d.isZolf, 1);

@@ -20,20 +20,20 @@ using namespace zolftest;
 
 // One channel, 16-bit, one super-frame of a single flat block over eight
 // samples. The words carry values that cannot be mistaken for each other.
-ZolfFileSpec referenceSpec()
+ZolfFileLayout referenceSpec()
 {
-    ZolfFileSpec spec;
-    spec.word0 = 0xA0A0A0A0;
-    spec.framesPerSuperFrame = 1;
-    spec.samplesPerFrame = 8;
-    spec.word3 = 0xA3A3A3A3;
-    spec.domainPositionDivisor = 5;
-    spec.channelCount = 1;
-    spec.mixingMode = 2;
-    spec.word7 = 0xA7A7A7A7;
-    spec.anchors = {10, 20, 30, 40, 50, 60, 70, 80};
-    spec.superFrames = {packSuperFrame({{flatBlock(3)}}, 16)};
-    return spec;
+    ZolfFileLayout fixture;
+    fixture.word0 = 0xA0A0A0A0;
+    fixture.framesPerSuperFrame = 1;
+    fixture.samplesPerFrame = 8;
+    fixture.word3 = 0xA3A3A3A3;
+    fixture.domainPositionDivisor = 5;
+    fixture.channelCount = 1;
+    fixture.mixingMode = 2;
+    fixture.word7 = 0xA7A7A7A7;
+    fixture.anchors = {10, 20, 30, 40, 50, 60, 70, 80};
+    fixture.superFrames = {packSuperFrame({{flatBlock(3)}}, 16)};
+    return fixture;
 }
 
 // Where the reference file's pieces lie: RIFF (12) + fmt (24) + data header
@@ -124,27 +124,27 @@ std::vector<ProbeCase> probeCases()
         cases.push_back({std::move(name), std::move(bytes), isZolf});
     };
     const auto variant = [](auto change) {
-        ZolfFileSpec spec = referenceSpec();
-        change(spec);
-        return buildZolfFile(spec);
+        ZolfFileLayout fixture = referenceSpec();
+        change(fixture);
+        return buildZolfFile(fixture);
     };
 
     add("complete stream", reference, 1);
     add("plain wave", buildPlainWave(2, 22050, 16, Bytes(64, 0x11)), 0);
     add("plain wave with a trailing chunk",
         with(buildPlainWave(2, 22050, 16, Bytes(64, 0x11)), 44 + 64, chunk("LIST", 4, {'I', 'N', 'F', 'O'})), 0);
-    add("ZOLF header one byte late", variant([](ZolfFileSpec& s) { s.zolfHeaderDelay = 1; }), 0);
-    add("ZOLF chunk of 36 bytes", variant([](ZolfFileSpec& s) { s.zolfSize = 36; }), 0);
-    add("ZOLF chunk of 0 bytes", variant([](ZolfFileSpec& s) { s.zolfSize = 0; }), 0);
-    add("format tag 3", variant([](ZolfFileSpec& s) { s.formatTag = 3; }), 0);
-    add("extensible format tag", variant([](ZolfFileSpec& s) { s.formatTag = 0xFFFE; }), 0);
-    add("format tag 0", variant([](ZolfFileSpec& s) { s.formatTag = 0; }), 0);
-    add("fmt of 18 bytes", variant([](ZolfFileSpec& s) { s.fmtExtraBytes = 2; }), 1);
-    add("fmt of 40 bytes", variant([](ZolfFileSpec& s) { s.fmtExtraBytes = 24; }), 1);
+    add("ZOLF header one byte late", variant([](ZolfFileLayout& s) { s.zolfHeaderDelay = 1; }), 0);
+    add("ZOLF chunk of 36 bytes", variant([](ZolfFileLayout& s) { s.zolfSize = 36; }), 0);
+    add("ZOLF chunk of 0 bytes", variant([](ZolfFileLayout& s) { s.zolfSize = 0; }), 0);
+    add("format tag 3", variant([](ZolfFileLayout& s) { s.formatTag = 3; }), 0);
+    add("extensible format tag", variant([](ZolfFileLayout& s) { s.formatTag = 0xFFFE; }), 0);
+    add("format tag 0", variant([](ZolfFileLayout& s) { s.formatTag = 0; }), 0);
+    add("fmt of 18 bytes", variant([](ZolfFileLayout& s) { s.fmtExtraBytes = 2; }), 1);
+    add("fmt of 40 bytes", variant([](ZolfFileLayout& s) { s.fmtExtraBytes = 24; }), 1);
     // All 32 bits set: the sum wraps below the file size and the ZOLF id is
     // looked for two bytes before the samples.
-    add("data size 0xFFFFFFFF", variant([](ZolfFileSpec& s) { s.dataSize = 0xFFFFFFFF; }), 0);
-    add("data size moving before the start", variant([](ZolfFileSpec& s) { s.dataSize = 0x80000000; }), 0);
+    add("data size 0xFFFFFFFF", variant([](ZolfFileLayout& s) { s.dataSize = 0xFFFFFFFF; }), 0);
+    add("data size moving before the start", variant([](ZolfFileLayout& s) { s.dataSize = 0x80000000; }), 0);
     add("MAP id misspelled", patched(reference, referenceMapAt, "MAP_"), 0);
     add("FIND id misspelled", patched(reference, referenceFindAt, "FINE"), 0);
     add("ZOLF id misspelled", patched(reference, referenceZolfAt, "ZOLf"), 0);
@@ -188,7 +188,7 @@ std::vector<ProbeCase> probeCases()
     // is a complete layout even when the body is missing.
     add("cut right after the FIND header", truncated(reference, 124), 1);
     add("MAP with more entries than super-frames",
-        variant([](ZolfFileSpec& s) { s.mapEntries = std::vector<std::uint64_t>{0, 7, 9}; }), 1);
+        variant([](ZolfFileLayout& s) { s.mapEntries = std::vector<std::uint64_t>{0, 7, 9}; }), 1);
     return cases;
 }
 
@@ -211,11 +211,11 @@ TEST(StreamProbe, TellsCompleteZolfStreamsFromEverythingElse)
 
 TEST(StreamProbe, DescribesACompleteStream)
 {
-    ZolfFileSpec spec = referenceSpec();
-    spec.channels = 0xFFFF; // widened without sign
-    spec.blockAlign = 0xFFFF;
-    spec.sampleRate = 96000;
-    const StreamDescription d = probeStream(writeTempFile(buildZolfFile(spec), "stream.wav"));
+    ZolfFileLayout fixture = referenceSpec();
+    fixture.channels = 0xFFFF; // widened without sign
+    fixture.blockAlign = 0xFFFF;
+    fixture.sampleRate = 96000;
+    const StreamDescription d = probeStream(writeTempFile(buildZolfFile(fixture), "stream.wav"));
 
     EXPECT_EQ(d.handle, nullptr);
     EXPECT_EQ(d.isZolf, 1);
@@ -236,9 +236,9 @@ TEST(StreamProbe, DescribesACompleteStream)
 
 TEST(StreamProbe, CarriesMixingMode7AsRead)
 {
-    ZolfFileSpec spec = referenceSpec();
-    spec.mixingMode = 7;
-    const StreamDescription d = probeStream(writeTempFile(buildZolfFile(spec), "mixing7.wav"));
+    ZolfFileLayout fixture = referenceSpec();
+    fixture.mixingMode = 7;
+    const StreamDescription d = probeStream(writeTempFile(buildZolfFile(fixture), "mixing7.wav"));
     EXPECT_EQ(d.isZolf, 1);
     EXPECT_EQ(d.zolfWords[zolf::mixingModeWord], 7u);
 }
@@ -276,9 +276,9 @@ TEST(StreamProbe, MissingFileGivesADescriptionWithItsOperations)
 
 TEST(StreamParser, LocatesTheChunkBodiesOfACompleteStream)
 {
-    ZolfFileSpec spec = referenceSpec();
-    spec.mapEntries = std::vector<std::uint64_t>{0, 5, 6}; // three entries, not checked against the count
-    const StreamHeader h = parseBytes(buildZolfFile(spec), "layout");
+    ZolfFileLayout fixture = referenceSpec();
+    fixture.mapEntries = std::vector<std::uint64_t>{0, 5, 6}; // three entries, not checked against the count
+    const StreamHeader h = parseBytes(buildZolfFile(fixture), "layout");
 
     EXPECT_EQ(h.valid, 1);
     EXPECT_EQ(h.riffId, zolf::riffChunkId);
@@ -310,9 +310,9 @@ TEST(StreamParser, StepsOverFormatChunksOfAnySizeExactly)
 {
     for (std::uint32_t extra : {0u, 2u, 24u, 101u}) {
         SCOPED_TRACE(extra);
-        ZolfFileSpec spec = referenceSpec();
-        spec.fmtExtraBytes = extra;
-        const StreamHeader h = parseBytes(buildZolfFile(spec), "fmt" + std::to_string(extra));
+        ZolfFileLayout fixture = referenceSpec();
+        fixture.fmtExtraBytes = extra;
+        const StreamHeader h = parseBytes(buildZolfFile(fixture), "fmt" + std::to_string(extra));
         EXPECT_EQ(h.valid, 1);
         EXPECT_EQ(h.fmtSize, 16u);
         EXPECT_EQ(h.dataStart, referenceDataStart + extra);

@@ -93,9 +93,9 @@ struct FlatStream {
         return packSuperFrame({blocks}, 16);
     }
 
-    ZolfFileSpec spec() const
+    ZolfFileLayout fixture() const
     {
-        ZolfFileSpec s;
+        ZolfFileLayout s;
         s.framesPerSuperFrame = framesPerSuperFrame;
         s.samplesPerFrame = samplesPerFrame;
         s.anchors = anchors;
@@ -119,7 +119,7 @@ struct FlatStream {
 
 std::filesystem::path writeFlatStream(const std::string& name)
 {
-    return writeTempFile(buildZolfFile(FlatStream().spec()), name);
+    return writeTempFile(buildZolfFile(FlatStream().fixture()), name);
 }
 
 Bytes readOnce(IReader& reader, std::int32_t count)
@@ -233,17 +233,17 @@ TEST(ZOLFoverWAVE, InterleavesChannelsFrameByFrame)
 {
     // Three channels, no mixing: channel 0 from the anchors, 1 and 2 from
     // their stored offsets.
-    ZolfFileSpec spec;
-    spec.framesPerSuperFrame = 1;
-    spec.samplesPerFrame = 4;
-    spec.channelCount = 3;
-    spec.mixingMode = 2;
-    spec.anchors = {11, 12, 13, 14};
-    spec.superFrames = {packSuperFrame({{flatBlock(1), flatBlock(0), flatBlock(0)},
+    ZolfFileLayout fixture;
+    fixture.framesPerSuperFrame = 1;
+    fixture.samplesPerFrame = 4;
+    fixture.channelCount = 3;
+    fixture.mixingMode = 2;
+    fixture.anchors = {11, 12, 13, 14};
+    fixture.superFrames = {packSuperFrame({{flatBlock(1), flatBlock(0), flatBlock(0)},
                                         {flatBlock(2, -300)},
                                         {flatBlock(0, 7), flatBlock(1, -8), flatBlock(0, 32767)}},
                                        16)};
-    const auto path = writeTempFile(buildZolfFile(spec), "three.wav");
+    const auto path = writeTempFile(buildZolfFile(fixture), "three.wav");
     for (std::uint32_t factor : {1u, 2u}) {
         SCOPED_TRACE(factor);
         auto reader = openReader<short, short>(path, factor, 16);
@@ -257,9 +257,9 @@ TEST(ZOLFoverWAVE, InterleavesChannelsFrameByFrame)
 TEST(ZOLFoverWAVE, DataShorterThanOneSuperFrameEndsAtOnce)
 {
     FlatStream stream;
-    ZolfFileSpec spec = stream.spec();
-    spec.anchors.resize(FlatStream::base - 1);
-    auto reader = openReader<short, short>(writeTempFile(buildZolfFile(spec), "short.wav"), 1, 16);
+    ZolfFileLayout fixture = stream.fixture();
+    fixture.anchors.resize(FlatStream::base - 1);
+    auto reader = openReader<short, short>(writeTempFile(buildZolfFile(fixture), "short.wav"), 1, 16);
     EXPECT_EQ(reader->getSuperFrameCount(), 0u);
     EXPECT_EQ(reader->getTotalSamples(), 7);
     std::uint8_t buffer[64];
@@ -270,9 +270,9 @@ TEST(ZOLFoverWAVE, DataShorterThanOneSuperFrameEndsAtOnce)
 TEST(ZOLFoverWAVE, DataFramesPastTheLastWholeSuperFrameAreCountedButNotDecoded)
 {
     const FlatStream stream;
-    ZolfFileSpec spec = stream.spec(); // three super-frames in FIND and MAP
-    spec.anchors.resize(2 * FlatStream::base + 5);
-    const auto path = writeTempFile(buildZolfFile(spec), "tail.wav");
+    ZolfFileLayout fixture = stream.fixture(); // three super-frames in FIND and MAP
+    fixture.anchors.resize(2 * FlatStream::base + 5);
+    const auto path = writeTempFile(buildZolfFile(fixture), "tail.wav");
     for (std::uint32_t factor : {1u, 2u}) {
         auto reader = openReader<short, short>(path, factor, 16);
         EXPECT_EQ(reader->getSuperFrameCount(), 2u);
@@ -289,11 +289,11 @@ TEST(ZOLFoverWAVE, BlockAlignOnlyCountsTheDataFrames)
     // Two stored channels of 16 bits: 32 values are 16 data frames, two
     // super-frames, and super-frame 1 still takes values 8 to 15.
     FlatStream stream;
-    ZolfFileSpec spec = stream.spec();
-    spec.channels = 2;
+    ZolfFileLayout fixture = stream.fixture();
+    fixture.channels = 2;
     for (std::int32_t i = 0; i < 8; ++i)
-        spec.anchors.push_back(900 + i);
-    auto reader = openReader<short, short>(writeTempFile(buildZolfFile(spec), "align.wav"), 1, 16);
+        fixture.anchors.push_back(900 + i);
+    auto reader = openReader<short, short>(writeTempFile(buildZolfFile(fixture), "align.wav"), 1, 16);
     EXPECT_EQ(reader->getTotalSamples(), 16);
     EXPECT_EQ(reader->getSuperFrameCount(), 2u);
     EXPECT_EQ(readOnce(*reader, 1000), stream.expected(0));
@@ -346,13 +346,13 @@ TEST(ZOLFoverWAVE, LocatesSuperFramesThroughTheMapAndTheFindSize)
     };
     for (const SpanCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ZolfFileSpec spec = stream.spec();
-        spec.anchors.resize(2 * FlatStream::base);
-        spec.superFrames = c.superFrames.empty() ? std::vector<Bytes>{first, second} : c.superFrames;
-        spec.mapEntries = c.mapEntries;
-        spec.findSize = c.findSize;
-        spec.trailing = c.trailing;
-        auto reader = openReader<short, short>(writeTempFile(buildZolfFile(spec), "span.wav"), 1, 16);
+        ZolfFileLayout fixture = stream.fixture();
+        fixture.anchors.resize(2 * FlatStream::base);
+        fixture.superFrames = c.superFrames.empty() ? std::vector<Bytes>{first, second} : c.superFrames;
+        fixture.mapEntries = c.mapEntries;
+        fixture.findSize = c.findSize;
+        fixture.trailing = c.trailing;
+        auto reader = openReader<short, short>(writeTempFile(buildZolfFile(fixture), "span.wav"), 1, 16);
         ASSERT_EQ(reader->getSuperFrameCount(), 2u);
 
         std::uint8_t buffer[64];
@@ -398,15 +398,15 @@ TEST(ZOLFoverWAVE, SuperFrameWhoseSectionsRunPastItsBytesEndsTheStream)
     };
     for (const SectionCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ZolfFileSpec spec;
-        spec.framesPerSuperFrame = 1;
-        spec.samplesPerFrame = 8;
-        spec.channelCount = 2;
-        spec.mixingMode = 2;
-        spec.anchors = {1, 2, 3, 4, 5, 6, 7, 8};
-        spec.superFrames = {c.bytes};
-        spec.trailing = Bytes(64, 0x83); // bytes of the file, but not of the super-frame
-        auto reader = openReader<short, short>(writeTempFile(buildZolfFile(spec), "sections.wav"), 1, 16);
+        ZolfFileLayout fixture;
+        fixture.framesPerSuperFrame = 1;
+        fixture.samplesPerFrame = 8;
+        fixture.channelCount = 2;
+        fixture.mixingMode = 2;
+        fixture.anchors = {1, 2, 3, 4, 5, 6, 7, 8};
+        fixture.superFrames = {c.bytes};
+        fixture.trailing = Bytes(64, 0x83); // bytes of the file, but not of the super-frame
+        auto reader = openReader<short, short>(writeTempFile(buildZolfFile(fixture), "sections.wav"), 1, 16);
         std::uint8_t buffer[64];
         const std::int32_t got = reader->read(buffer, 64);
         EXPECT_EQ(reader->getLastFault(), c.fault);
@@ -482,14 +482,14 @@ struct QuantizeCase {
 
 Bytes quantizeStream(const QuantizeCase& c)
 {
-    ZolfFileSpec spec;
-    spec.bitsPerSample = static_cast<std::uint16_t>(c.bitsPerSample);
-    spec.framesPerSuperFrame = 1;
-    spec.samplesPerFrame = 6;
-    spec.anchors = {c.a, c.a, c.b, c.b, c.o, c.o};
-    spec.superFrames = {packSuperFrame({{flatBlock(1), flatBlock(1), transformedBlock(1, 0, c.scale)}},
+    ZolfFileLayout fixture;
+    fixture.bitsPerSample = static_cast<std::uint16_t>(c.bitsPerSample);
+    fixture.framesPerSuperFrame = 1;
+    fixture.samplesPerFrame = 6;
+    fixture.anchors = {c.a, c.a, c.b, c.b, c.o, c.o};
+    fixture.superFrames = {packSuperFrame({{flatBlock(1), flatBlock(1), transformedBlock(1, 0, c.scale)}},
                                        static_cast<unsigned>(c.bitsPerSample))};
-    return buildZolfFile(spec);
+    return buildZolfFile(fixture);
 }
 
 TEST(ZOLFoverWAVE, ClampsToTheOutputRangeAndTruncatesTowardZero)
@@ -537,18 +537,18 @@ TEST(ZOLFoverWAVE, ClampsToTheOutputRangeAndTruncatesTowardZero)
 // stream can be compared with the 16-bit one exactly.
 TEST(ZOLFoverWAVE, SixteenBitStreamAs32BitIs65536TimesThe16BitDecoding)
 {
-    ZolfFileSpec spec;
-    spec.framesPerSuperFrame = 1;
-    spec.samplesPerFrame = 8;
-    spec.channelCount = 2;
-    spec.mixingMode = 0;
+    ZolfFileLayout fixture;
+    fixture.framesPerSuperFrame = 1;
+    fixture.samplesPerFrame = 8;
+    fixture.channelCount = 2;
+    fixture.mixingMode = 0;
     // Anchors at odd positions start no block and must not show.
-    spec.anchors = {1000, 9999, -2000, 9999, 300, 9999, -5, 9999};
-    spec.superFrames = {packSuperFrame(
+    fixture.anchors = {1000, 9999, -2000, 9999, 300, 9999, -5, 9999};
+    fixture.superFrames = {packSuperFrame(
         {{flatBlock(1), flatBlock(1), transformedBlock(1, 0, 255), flatBlock(1)},
          {flatBlock(1, -400), flatBlock(1, 600), transformedBlock(1, 0, -255, false, 50), flatBlock(1, 7)}},
         16)};
-    const auto path = writeTempFile(buildZolfFile(spec), "exact.wav");
+    const auto path = writeTempFile(buildZolfFile(fixture), "exact.wav");
 
     // Before mixing: a = 1000 1000 -2000 -2000 1800 -1200 -5 -5 and
     // b = -400 -400 600 600 550 -450 7 7; L = a + b, R = a - b.
@@ -573,19 +573,19 @@ TEST(ZOLFoverWAVE, SixteenBitStreamAs32BitIs65536TimesThe16BitDecoding)
 
 TEST(ZOLFoverWAVE, EightBitSamplesAreCarriedAsRawValues)
 {
-    ZolfFileSpec spec;
-    spec.bitsPerSample = 8;
-    spec.framesPerSuperFrame = 1;
-    spec.samplesPerFrame = 8;
-    spec.channelCount = 2;
-    spec.mixingMode = 2;
-    spec.anchors = {0, 1, 127, 128, 129, 200, 254, 255};
+    ZolfFileLayout fixture;
+    fixture.bitsPerSample = 8;
+    fixture.framesPerSuperFrame = 1;
+    fixture.samplesPerFrame = 8;
+    fixture.channelCount = 2;
+    fixture.mixingMode = 2;
+    fixture.anchors = {0, 1, 127, 128, 129, 200, 254, 255};
     // 8 + 3 codes and 3 stored offsets: within the 16 bytes a super-frame
     // of this geometry may take.
     const std::vector<BlockSpec> channel0(8, flatBlock(0));
     const std::vector<BlockSpec> channel1 = {flatBlock(2, 255), flatBlock(1, 128), flatBlock(1, 0)};
-    spec.superFrames = {packSuperFrame({channel0, channel1}, 8)};
-    const auto path = writeTempFile(buildZolfFile(spec), "raw8.wav");
+    fixture.superFrames = {packSuperFrame({channel0, channel1}, 8)};
+    const auto path = writeTempFile(buildZolfFile(fixture), "raw8.wav");
 
     const Bytes expected = {0, 255, 1, 255, 127, 255, 128, 255, 129, 128, 200, 128, 254, 0, 255, 0};
     EXPECT_EQ(decodeAll(path, 1, 8, 8), expected);

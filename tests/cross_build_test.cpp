@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "superframe/azolf_over.h"
+#include "superframe/channels_mixing.h"
 #include "tests/support/random_stream.h"
 
 namespace {
@@ -29,8 +30,8 @@ struct RecordedDecode {
 // leaves for the output stage.
 class DoubleFingerprinter final : public ZOLFover::AZOLFover {
 public:
-    DoubleFingerprinter(const ZOLFover::DecoderParameters& parameters, const zolftest::ZolfFileSpec& spec)
-        : AZOLFover(parameters), spec(spec)
+    DoubleFingerprinter(const ZOLFover::DecoderParameters& parameters, const zolftest::ZolfFileLayout& fixture)
+        : AZOLFover(parameters), fixture(fixture)
     {
     }
 
@@ -44,9 +45,9 @@ public:
 private:
     std::int64_t readSuperFrame(std::uint8_t* destination) override
     {
-        if (next >= spec.superFrames.size())
+        if (next >= fixture.superFrames.size())
             return -1;
-        const zolftest::Bytes& bytes = spec.superFrames[next];
+        const zolftest::Bytes& bytes = fixture.superFrames[next];
         std::memcpy(destination, bytes.data(), bytes.size());
         return static_cast<std::int64_t>(bytes.size());
     }
@@ -55,13 +56,13 @@ private:
     {
         const std::uint32_t base = getParameters().framesPerSuperFrame * getParameters().samplesPerFrame;
         for (std::uint32_t i = 0; i < base; ++i)
-            destination[i] = spec.anchors[next * base + i];
+            destination[i] = fixture.anchors[next * base + i];
         return static_cast<std::int32_t>(base);
     }
 
     std::uint32_t convertSamples(const std::uint8_t* source, std::uint32_t byteCount, double* destination) override
     {
-        const unsigned width = spec.bitsPerSample / 8;
+        const unsigned width = fixture.bitsPerSample / 8;
         for (std::uint32_t i = 0; i < byteCount / width; ++i) {
             std::uint32_t bits = 0;
             for (unsigned b = 0; b < width; ++b)
@@ -87,7 +88,7 @@ private:
         return 0;
     }
 
-    const zolftest::ZolfFileSpec& spec;
+    const zolftest::ZolfFileLayout& fixture;
     std::size_t next = 0;
     zolftest::Bytes doubles;
 };
@@ -138,9 +139,9 @@ TEST_P(CrossBuildDecode, MatchesRecordedFingerprint)
 TEST_P(CrossBuildDecode, ReconstructedDoublesMatchRecordedFingerprint)
 {
     const RecordedDecode& c = GetParam();
-    const zolftest::ZolfFileSpec spec = zolftest::randomStream(c.stream);
+    const zolftest::ZolfFileLayout fixture = zolftest::randomStream(c.stream);
     ZOLFover::DecoderParameters parameters;
-    parameters.mixingSelector = c.stream.mixingMode == 1 ? 2 : c.stream.mixingMode == 2 ? 0 : 1;
+    parameters.mixingSelector = ZOLFover::mixingSelectorFor(c.stream.mixingMode);
     parameters.framesPerSuperFrame = c.stream.framesPerSuperFrame;
     parameters.samplesPerFrame = c.stream.samplesPerFrame;
     parameters.bitsPerSample = c.stream.bitsPerSample;
@@ -148,7 +149,7 @@ TEST_P(CrossBuildDecode, ReconstructedDoublesMatchRecordedFingerprint)
     parameters.channelCount = c.stream.channelCount;
     parameters.domainPositionDivisor = c.stream.domainPositionDivisor;
 
-    DoubleFingerprinter decoder(parameters, spec);
+    DoubleFingerprinter decoder(parameters, fixture);
     const std::uint64_t actual = decoder.decodeAllSuperFrames();
     EXPECT_EQ(decoder.getLastFault(), ZOLFover::DecodeFault::readFailed);
     char text[32];

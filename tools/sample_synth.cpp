@@ -211,30 +211,30 @@ std::vector<zolftest::BlockSpec> fitFrame(const std::int32_t* frame, std::uint32
     return blocks;
 }
 
-zolftest::ZolfFileSpec sampleStream(const SampleGeometry& geometry)
+zolftest::ZolfFileLayout sampleStream(const SampleGeometry& geometry)
 {
-    zolftest::ZolfFileSpec spec;
-    spec.sampleRate = geometry.sampleRate;
-    spec.bitsPerSample = 16;
-    spec.channels = 1;
-    spec.channelCount = 1;
-    spec.mixingMode = 2;
-    spec.framesPerSuperFrame = geometry.framesPerSuperFrame;
-    spec.samplesPerFrame = geometry.samplesPerFrame;
-    spec.domainPositionDivisor = 1;
-    spec.anchors = synthesizeMelody(geometry);
+    zolftest::ZolfFileLayout fixture;
+    fixture.sampleRate = geometry.sampleRate;
+    fixture.bitsPerSample = 16;
+    fixture.channels = 1;
+    fixture.channelCount = 1;
+    fixture.mixingMode = 2;
+    fixture.framesPerSuperFrame = geometry.framesPerSuperFrame;
+    fixture.samplesPerFrame = geometry.samplesPerFrame;
+    fixture.domainPositionDivisor = 1;
+    fixture.anchors = synthesizeMelody(geometry);
 
     const std::uint32_t n = geometry.samplesPerFrame;
     for (std::uint32_t k = 0; k < geometry.superFrames; ++k) {
         std::vector<zolftest::BlockSpec> blocks;
         for (std::uint32_t f = 0; f < geometry.framesPerSuperFrame; ++f) {
             const std::size_t frameStart = (std::size_t{k} * geometry.framesPerSuperFrame + f) * n;
-            const auto frameBlocks = fitFrame(&spec.anchors[frameStart], n);
+            const auto frameBlocks = fitFrame(&fixture.anchors[frameStart], n);
             blocks.insert(blocks.end(), frameBlocks.begin(), frameBlocks.end());
         }
-        spec.superFrames.push_back(zolftest::packSuperFrame({blocks}, 16));
+        fixture.superFrames.push_back(zolftest::packSuperFrame({blocks}, 16));
     }
-    return spec;
+    return fixture;
 }
 
 } // namespace zolfsample

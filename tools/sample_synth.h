@@ -25,6 +25,6 @@ std::vector<zolftest::BlockSpec> fitFrame(const std::int32_t* frame, std::uint32
 
 // The whole stream. Every step uses only basic double operations, so the
 // result is the same byte for byte on every IEEE machine.
-zolftest::ZolfFileSpec sampleStream(const SampleGeometry& geometry = {});
+zolftest::ZolfFileLayout sampleStream(const SampleGeometry& geometry = {});
 
 } // namespace zolfsample

@@ -11,9 +11,9 @@ namespace zolfhosttest {
 namespace {
 
 using zolftest::Bytes;
-using zolftest::ZolfFileSpec;
+using zolftest::ZolfFileLayout;
 
-ZolfFileSpec validSpec()
+ZolfFileLayout validSpec()
 {
     zolftest::RandomStreamOptions options;
     options.seed = 77;
@@ -28,36 +28,36 @@ struct Damage {
 std::vector<Damage> damagedFiles()
 {
     std::vector<Damage> files;
-    const auto add = [&](const char* name, const ZolfFileSpec& spec) {
-        files.push_back({name, zolftest::buildZolfFile(spec)});
+    const auto add = [&](const char* name, const ZolfFileLayout& fixture) {
+        files.push_back({name, zolftest::buildZolfFile(fixture)});
     };
-    ZolfFileSpec spec = validSpec();
-    spec.superFrames[1].assign(spec.superFrames[1].size(), 0x5A); // codes that do not tile the frames
-    add("garbageSuperFrame", spec);
-    spec = validSpec();
-    spec.mapEntries = std::vector<std::uint64_t>{0, 400, 100};
-    add("mapRunsBackwards", spec);
-    spec = validSpec();
-    spec.mapEntries = std::vector<std::uint64_t>{0, std::uint64_t{1} << 40, 100};
-    add("mapBeyondFind", spec);
-    spec = validSpec();
-    spec.findSize = 0x7FFFFFF0;
-    add("findLargerThanFile", spec);
-    spec = validSpec();
-    spec.samplesPerFrame = 1u << 30;
-    add("hugeFrames", spec);
-    spec = validSpec();
-    spec.channelCount = 0;
-    add("noChannels", spec);
-    spec = validSpec();
-    spec.channelCount = 1000;
-    add("thousandChannels", spec);
-    spec = validSpec();
-    spec.domainPositionDivisor = 0;
-    add("zeroDivisor", spec);
-    spec = validSpec();
-    spec.framesPerSuperFrame = 0;
-    add("zeroFrames", spec);
+    ZolfFileLayout fixture = validSpec();
+    fixture.superFrames[1].assign(fixture.superFrames[1].size(), 0x5A); // codes that do not tile the frames
+    add("garbageSuperFrame", fixture);
+    fixture = validSpec();
+    fixture.mapEntries = std::vector<std::uint64_t>{0, 400, 100};
+    add("mapRunsBackwards", fixture);
+    fixture = validSpec();
+    fixture.mapEntries = std::vector<std::uint64_t>{0, std::uint64_t{1} << 40, 100};
+    add("mapBeyondFind", fixture);
+    fixture = validSpec();
+    fixture.findSize = 0x7FFFFFF0;
+    add("findLargerThanFile", fixture);
+    fixture = validSpec();
+    fixture.samplesPerFrame = 1u << 30;
+    add("hugeFrames", fixture);
+    fixture = validSpec();
+    fixture.channelCount = 0;
+    add("noChannels", fixture);
+    fixture = validSpec();
+    fixture.channelCount = 1000;
+    add("thousandChannels", fixture);
+    fixture = validSpec();
+    fixture.domainPositionDivisor = 0;
+    add("zeroDivisor", fixture);
+    fixture = validSpec();
+    fixture.framesPerSuperFrame = 0;
+    add("zeroFrames", fixture);
 
     Bytes truncated = zolftest::buildZolfFile(validSpec());
     truncated.resize(truncated.size() - 40);

@@ -49,21 +49,21 @@ BlockSpec randomBlock(Random& random, const RandomStreamOptions& options, std::u
 
 } // namespace
 
-ZolfFileSpec randomStream(const RandomStreamOptions& options)
+ZolfFileLayout randomStream(const RandomStreamOptions& options)
 {
     Random random(options.seed);
-    ZolfFileSpec spec;
-    spec.bitsPerSample = options.bitsPerSample;
-    spec.sampleRate = options.sampleRate;
-    spec.framesPerSuperFrame = options.framesPerSuperFrame;
-    spec.samplesPerFrame = options.samplesPerFrame;
-    spec.domainPositionDivisor = options.domainPositionDivisor;
-    spec.channelCount = options.channelCount;
-    spec.mixingMode = options.mixingMode;
+    ZolfFileLayout fixture;
+    fixture.bitsPerSample = options.bitsPerSample;
+    fixture.sampleRate = options.sampleRate;
+    fixture.framesPerSuperFrame = options.framesPerSuperFrame;
+    fixture.samplesPerFrame = options.samplesPerFrame;
+    fixture.domainPositionDivisor = options.domainPositionDivisor;
+    fixture.channelCount = options.channelCount;
+    fixture.mixingMode = options.mixingMode;
 
     const std::uint32_t base = options.framesPerSuperFrame * options.samplesPerFrame;
     for (std::uint32_t i = 0; i < base * options.superFrames; ++i)
-        spec.anchors.push_back(random.between(sampleLow(options.bitsPerSample), sampleHigh(options.bitsPerSample)));
+        fixture.anchors.push_back(random.between(sampleLow(options.bitsPerSample), sampleHigh(options.bitsPerSample)));
 
     for (std::uint32_t k = 0; k < options.superFrames; ++k) {
         std::vector<std::vector<BlockSpec>> channels(options.channelCount);
@@ -75,9 +75,9 @@ ZolfFileSpec randomStream(const RandomStreamOptions& options)
                 }
             }
         }
-        spec.superFrames.push_back(packSuperFrame(channels, options.bitsPerSample));
+        fixture.superFrames.push_back(packSuperFrame(channels, options.bitsPerSample));
     }
-    return spec;
+    return fixture;
 }
 
 Bytes decodeAll(const std::filesystem::path& file, int upsampleFactor, int bitsPerSample, int outputBits,

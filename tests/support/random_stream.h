@@ -22,7 +22,7 @@ struct RandomStreamOptions {
     std::uint32_t sampleRate = 44100;
 };
 
-ZolfFileSpec randomStream(const RandomStreamOptions& options);
+ZolfFileLayout randomStream(const RandomStreamOptions& options);
 
 // Everything readDecoder delivers for a file, read in pieces of `chunk`
 // bytes until it returns -1.

@@ -123,50 +123,50 @@ void patchRiffSize(Bytes& out)
 
 } // namespace
 
-Bytes buildZolfFile(const ZolfFileSpec& spec)
+Bytes buildZolfFile(const ZolfFileLayout& fixture)
 {
     Bytes out;
     appendId(out, "RIFF");
     appendU32(out, 0);
     appendId(out, "WAVE");
-    const std::uint16_t bytesPerSample = spec.bitsPerSample / 8;
-    appendFormatChunk(out, spec.formatTag, spec.channels, spec.sampleRate, spec.bitsPerSample,
-                      spec.blockAlign.value_or(static_cast<std::uint16_t>(spec.channels * bytesPerSample)),
-                      spec.fmtExtraBytes);
+    const std::uint16_t bytesPerSample = fixture.bitsPerSample / 8;
+    appendFormatChunk(out, fixture.formatTag, fixture.channels, fixture.sampleRate, fixture.bitsPerSample,
+                      fixture.blockAlign.value_or(static_cast<std::uint16_t>(fixture.channels * bytesPerSample)),
+                      fixture.fmtExtraBytes);
 
     Bytes samples;
-    for (std::int32_t anchor : spec.anchors)
-        appendSample(samples, anchor, spec.bitsPerSample);
+    for (std::int32_t anchor : fixture.anchors)
+        appendSample(samples, anchor, fixture.bitsPerSample);
     appendId(out, "data");
     // The declared size reaches one byte into the ZOLF header.
-    appendU32(out, spec.dataSize.value_or(static_cast<std::uint32_t>(samples.size() + 1)));
+    appendU32(out, fixture.dataSize.value_or(static_cast<std::uint32_t>(samples.size() + 1)));
     out.insert(out.end(), samples.begin(), samples.end());
-    out.insert(out.end(), spec.zolfHeaderDelay, 0);
+    out.insert(out.end(), fixture.zolfHeaderDelay, 0);
 
     appendId(out, "ZOLF");
-    appendU32(out, spec.zolfSize);
-    for (std::uint32_t word : {spec.word0, spec.framesPerSuperFrame, spec.samplesPerFrame, spec.word3,
-                               spec.domainPositionDivisor, spec.channelCount, spec.mixingMode, spec.word7})
+    appendU32(out, fixture.zolfSize);
+    for (std::uint32_t word : {fixture.word0, fixture.framesPerSuperFrame, fixture.samplesPerFrame, fixture.word3,
+                               fixture.domainPositionDivisor, fixture.channelCount, fixture.mixingMode, fixture.word7})
         appendU32(out, word);
 
     std::vector<std::uint64_t> entries;
     std::uint64_t offset = 0;
-    for (const Bytes& superFrame : spec.superFrames) {
+    for (const Bytes& superFrame : fixture.superFrames) {
         entries.push_back(offset);
         offset += superFrame.size();
     }
-    if (spec.mapEntries)
-        entries = *spec.mapEntries;
+    if (fixture.mapEntries)
+        entries = *fixture.mapEntries;
     appendId(out, "MAP ");
     appendU32(out, static_cast<std::uint32_t>(entries.size() * 8));
     for (std::uint64_t entry : entries)
         appendU64(out, entry);
 
     appendId(out, "FIND");
-    appendU32(out, spec.findSize.value_or(static_cast<std::uint32_t>(offset)));
-    for (const Bytes& superFrame : spec.superFrames)
+    appendU32(out, fixture.findSize.value_or(static_cast<std::uint32_t>(offset)));
+    for (const Bytes& superFrame : fixture.superFrames)
         out.insert(out.end(), superFrame.begin(), superFrame.end());
-    out.insert(out.end(), spec.trailing.begin(), spec.trailing.end());
+    out.insert(out.end(), fixture.trailing.begin(), fixture.trailing.end());
     patchRiffSize(out);
     return out;
 }

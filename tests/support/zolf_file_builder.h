@@ -36,7 +36,7 @@ Bytes packSuperFrame(const std::vector<std::vector<BlockSpec>>& channels, unsign
 // A whole ZOLF file, laid out by the format's placement rules: the ZOLF
 // header at dataStart + dataSize - 1, MAP right after the eight words, FIND
 // right after the MAP body, MAP entries counted from the FIND body.
-struct ZolfFileSpec {
+struct ZolfFileLayout {
     std::uint16_t formatTag = 1;
     std::uint16_t channels = 1;
     std::uint32_t sampleRate = 44100;
@@ -65,7 +65,7 @@ struct ZolfFileSpec {
     Bytes trailing;                           // appended after the FIND body
 };
 
-Bytes buildZolfFile(const ZolfFileSpec& spec);
+Bytes buildZolfFile(const ZolfFileLayout& fixture);
 
 // A plain PCM WAVE file whose data chunk runs to the end of the file.
 Bytes buildPlainWave(std::uint16_t channels, std::uint32_t sampleRate, std::uint16_t bitsPerSample,
