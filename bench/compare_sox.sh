@@ -2,8 +2,10 @@
 # Compares, in one run and on the same 60 s stereo 16-bit 44.1 kHz signal,
 # the ZOLF decoder at 4x (176.4 kHz, 32-bit) with SoX and libsoxr upsampling
 # that signal to the same rate:
-#   - in memory: zolf_decode_bench at factor 4 against soxr_bench (VHQ, HQ);
-#   - file to file: `zolf decode` against `sox rate -v`, timed by hyperfine.
+#   - in memory: zolf_decode_bench at factor 4 against soxr_bench (VHQ, HQ),
+#     on one thread and on one thread per core;
+#   - file to file: `zolf decode` (one thread per core, and -j 1) against
+#     `sox rate -v`, timed by hyperfine.
 # Usage: bench/compare_sox.sh [BUILD_DIR]   (default build/native)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -33,33 +35,50 @@ sox "$work/phrase.wav" "$work/in.wav" repeat 14 reverb 40 gain -n -3 trim 0 60
 # in channel 1, a realistic mix of items.
 "$build/bench/make_bench_stream" "$work/in.wav" "$work/in-zolf.wav"
 
-echo "== machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
+threads=$(nproc)
+echo "== machine: $threads cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
 "$build/zolf" info "$work/in-zolf.wav" | grep -E 'super-frames|duration'
+
+# The fastest of the repetitions of one benchmark, in seconds.
+fastest() {
+  jq --arg name "$1" '[.benchmarks[] | select(.run_type == "iteration" and .run_name == $name) | .real_time]
+    | min / 1000' "$work/zolf-bench.json"
+}
 
 echo "== in memory, 44.1 kHz -> 176.4 kHz"
 ZOLF_BENCH_STREAM="$work/in-zolf.wav" "$build/bench/zolf_decode_bench" \
-  --benchmark_filter='BM_DecodeStream/factor:4' --benchmark_repetitions=3 \
-  --benchmark_format=json >"$work/zolf-bench.json" 2>/dev/null
-zolf_memory=$(jq '[.benchmarks[] | select(.run_type == "iteration") | .real_time] | min / 1000' "$work/zolf-bench.json")
-"$build/bench/soxr_bench" "$work/in.wav" 4 >"$work/soxr.txt"
-soxr_vhq=$(awk '$2 == "VHQ" {print $3}' "$work/soxr.txt")
-soxr_hq=$(awk '$2 == "HQ" {print $3}' "$work/soxr.txt")
-printf '  zolf x4 (core)     %8.3f s\n  soxr VHQ           %8.3f s\n  soxr HQ            %8.3f s\n' \
-  "$zolf_memory" "$soxr_vhq" "$soxr_hq"
+  --benchmark_filter="BM_DecodeStream/factor:4/|BM_DecodeStreamThreads/factor:4/threads:$threads/" \
+  --benchmark_repetitions=3 --benchmark_format=json >"$work/zolf-bench.json" 2>/dev/null
+zolf_one=$(fastest "BM_DecodeStream/factor:4/real_time")
+zolf_all=$(fastest "BM_DecodeStreamThreads/factor:4/threads:$threads/real_time")
+"$build/bench/soxr_bench" "$work/in.wav" 4 "$threads" >"$work/soxr.txt"
+soxr() { awk -v q="$1" -v t="$2" '$2 == q && $3 == t {print $4}' "$work/soxr.txt"; }
+vhq_one=$(soxr VHQ 1); hq_one=$(soxr HQ 1); vhq_all=$(soxr VHQ "$threads"); hq_all=$(soxr HQ "$threads")
+printf '  %-28s %8.3f s\n' \
+  "zolf x4, 1 thread" "$zolf_one" "zolf x4, $threads threads" "$zolf_all" \
+  "soxr VHQ, 1 thread" "$vhq_one" "soxr VHQ, $threads threads" "$vhq_all" \
+  "soxr HQ, 1 thread" "$hq_one" "soxr HQ, $threads threads" "$hq_all"
 
 echo "== file to file, 176.4 kHz 32-bit WAVE"
 hyperfine --warmup 1 --runs 5 --export-json "$work/files.json" \
   -n "zolf decode" "'$build/zolf' decode '$work/in-zolf.wav' -o '$work/zolf-out.wav' --rate 176400 --quiet" \
+  -n "zolf decode -j 1" "'$build/zolf' decode '$work/in-zolf.wav' -o '$work/zolf-out.wav' --rate 176400 --quiet -j 1" \
   -n "sox rate -v" "sox '$work/in.wav' -b 32 '$work/sox-out.wav' rate -v 176400"
-zolf_file=$(jq '.results[] | select(.command == "zolf decode") | .mean' "$work/files.json")
-sox_file=$(jq '.results[] | select(.command == "sox rate -v") | .mean' "$work/files.json")
+mean() { jq --arg c "$1" '.results[] | select(.command == $c) | .mean' "$work/files.json"; }
+zolf_file=$(mean "zolf decode")
+zolf_file_one=$(mean "zolf decode -j 1")
+sox_file=$(mean "sox rate -v")
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-meets() { awk -v r="$1" -v t="$2" 'BEGIN { print (r >= t ? "meets" : "MISSES") }'; }
-vhq=$(ratio "$soxr_vhq" "$zolf_memory")
-hq=$(ratio "$soxr_hq" "$zolf_memory")
-files=$(ratio "$sox_file" "$zolf_file")
+report() { # label, slower seconds, faster seconds, target
+  local r
+  r=$(ratio "$2" "$3")
+  awk -v l="$1" -v r="$r" -v t="$4" 'BEGIN { printf "  %-44s %6sx  [>= %s]  %s\n", l, r, t, (r >= t ? "meets" : "MISSES") }'
+}
 echo "== ratios (how many times faster zolf is; target in brackets)"
-echo "  in memory vs soxr VHQ    ${vhq}x  [>= 3]    $(meets "$vhq" 3)"
-echo "  in memory vs soxr HQ     ${hq}x  [>= 1.5]  $(meets "$hq" 1.5)"
-echo "  file to file vs sox -v   ${files}x  [>= 2]    $(meets "$files" 2)"
+report "in memory, $threads threads, vs soxr VHQ" "$vhq_all" "$zolf_all" 3
+report "in memory, $threads threads, vs soxr HQ" "$hq_all" "$zolf_all" 1.5
+report "in memory, 1 thread, vs soxr VHQ" "$vhq_one" "$zolf_one" 3
+report "in memory, 1 thread, vs soxr HQ" "$hq_one" "$zolf_one" 1.5
+report "file to file, $threads threads, vs sox rate -v" "$sox_file" "$zolf_file" 2
+report "file to file, 1 thread, vs sox rate -v" "$sox_file" "$zolf_file_one" 2

@@ -4,14 +4,18 @@
 // Set ZOLF_BENCH_STREAM to a ZOLF file to decode that one instead.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "bench/bench_stream.h"
+#include "cli/parallel_decoder.h"
+#include "cli/stream_facts.h"
 #include "stream/decoder_handle.h"
 #include "stream/stream_description.h"
 
@@ -92,6 +96,53 @@ void BM_DecodeStream(benchmark::State& state)
 }
 
 BENCHMARK(BM_DecodeStream)->ArgName("factor")->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same decode spread over several threads, each with a decoder of its
+// own taking super-frames in turn, as `zolf decode` does; the decoded runs
+// are kept in memory.
+void BM_DecodeStreamThreads(benchmark::State& state)
+{
+    const BenchFile& file = benchFile();
+    const auto factor = static_cast<std::uint32_t>(state.range(0));
+    const auto threads = static_cast<unsigned>(state.range(1));
+    if (!file.description.isZolf) {
+        state.SkipWithError("not a ZOLF stream");
+        return;
+    }
+    const zolfcli::StreamFacts facts = zolfcli::inspectZolfStream(file.path);
+    std::int64_t frames = 0;
+    for (auto _ : state) {
+        zolfcli::ParallelDecoder decoder(facts, factor, 32, threads);
+        const zolfcli::StreamDecoder& stream = decoder.geometry();
+        const std::uint64_t perRun = 4 * std::uint64_t{decoder.threadCount()};
+        std::vector<std::uint8_t> buffer(perRun * stream.superFrameBytes());
+        std::vector<ZOLFover::DecodeFault> faults(perRun);
+        for (std::uint64_t first = 0; first < stream.superFrameCount(); first += perRun)
+            decoder.decodeRun(first, std::min(perRun, stream.superFrameCount() - first), buffer.data(),
+                              faults.data());
+        benchmark::DoNotOptimize(buffer.data());
+        frames += static_cast<std::int64_t>(stream.superFrameCount() * stream.superFrameSamples());
+    }
+    const double realSeconds = file.seconds * static_cast<double>(state.iterations());
+    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+    state.counters["xRealtime"] = benchmark::Counter(realSeconds, benchmark::Counter::kIsRate);
+}
+
+void threadCounts(benchmark::internal::Benchmark* bench)
+{
+    const auto cores = static_cast<std::int64_t>(std::max(1u, std::thread::hardware_concurrency()));
+    for (const std::int64_t threads : {std::int64_t{2}, std::int64_t{4}, cores})
+        if (threads <= cores && (threads != cores || cores > 4))
+            bench->Args({4, threads});
+    if (cores < 2)
+        bench->Args({4, 1});
+}
+
+BENCHMARK(BM_DecodeStreamThreads)
+    ->ArgNames({"factor", "threads"})
+    ->Apply(threadCounts)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 

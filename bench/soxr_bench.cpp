@@ -1,7 +1,10 @@
 // Upsamples a 16-bit WAVE file in memory with libsoxr, the way a player's
 // resampler would, to compare with the ZOLF decoder at the same factor:
-// soxr_bench IN.wav [FACTOR]. Prints the best of three runs per quality as
-// "soxr <quality> <seconds>" lines (one thread, 16-bit in, 32-bit out).
+// soxr_bench IN.wav [FACTOR [THREADS]]. Prints the best of three runs per
+// quality as "soxr <quality> <threads> <seconds>" lines (16-bit in, 32-bit
+// out): one thread, and THREADS as well when more are asked for. libsoxr
+// shares the work out by channel, so a stereo signal keeps two threads busy
+// at most.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -14,11 +17,11 @@
 namespace {
 
 double upsampleSeconds(const std::vector<short>& input, int channels, double rate, int factor,
-                       unsigned long recipe, std::vector<int>& output)
+                       unsigned long recipe, unsigned threads, std::vector<int>& output)
 {
     const soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT32_I);
     const soxr_quality_spec_t quality = soxr_quality_spec(recipe, 0);
-    const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+    const soxr_runtime_spec_t runtime = soxr_runtime_spec(threads);
     const std::size_t frames = input.size() / static_cast<std::size_t>(channels);
 
     const auto start = std::chrono::steady_clock::now();
@@ -51,14 +54,15 @@ double upsampleSeconds(const std::vector<short>& input, int channels, double rat
 
 int main(int argc, char** argv)
 {
-    if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: soxr_bench IN.wav [FACTOR]\n");
+    if (argc < 2 || argc > 4) {
+        std::fprintf(stderr, "usage: soxr_bench IN.wav [FACTOR [THREADS]]\n");
         return 2;
     }
-    const int factor = argc == 3 ? std::atoi(argv[2]) : 4;
+    const int factor = argc >= 3 ? std::atoi(argv[2]) : 4;
+    const int threads = argc == 4 ? std::atoi(argv[3]) : 1;
     SF_INFO info{};
     SNDFILE* in = sf_open(argv[1], SFM_READ, &info);
-    if (in == nullptr || factor < 1) {
+    if (in == nullptr || factor < 1 || threads < 1) {
         std::fprintf(stderr, "soxr_bench: cannot read %s\n", argv[1]);
         return 1;
     }
@@ -72,10 +76,15 @@ int main(int argc, char** argv)
         unsigned long recipe;
     } qualities[] = {{"VHQ", SOXR_VHQ}, {"HQ", SOXR_HQ}};
     for (const auto& q : qualities) {
-        double best = 1e300;
-        for (int run = 0; run < 3; ++run)
-            best = std::min(best, upsampleSeconds(input, info.channels, info.samplerate, factor, q.recipe, output));
-        std::printf("soxr %s %.6f\n", q.name, best);
+        for (const int t : {1, threads}) {
+            double best = 1e300;
+            for (int run = 0; run < 3; ++run)
+                best = std::min(best, upsampleSeconds(input, info.channels, info.samplerate, factor, q.recipe,
+                                                      static_cast<unsigned>(t), output));
+            std::printf("soxr %s %d %.6f\n", q.name, t, best);
+            if (threads == 1)
+                break;
+        }
     }
     return 0;
 }

@@ -4,10 +4,12 @@
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "cli/atomic_output_file.h"
 #include "cli/cli_error.h"
 #include "cli/progress_bar.h"
+#include "cli/parallel_decoder.h"
 #include "cli/stream_decoder.h"
 #include "cli/stream_facts.h"
 #include "cli/wave_output.h"
@@ -18,6 +20,34 @@ namespace {
 
 // Decoded super-frames are gathered into writes of about this size.
 constexpr std::uint64_t writeSize = 4 << 20;
+// Several threads decode a few super-frames each per write, within this
+// many bytes.
+constexpr std::uint64_t parallelWriteLimit = 256 << 20;
+
+std::uint64_t superFramesPerWrite(std::uint64_t superFrameBytes, unsigned threads)
+{
+    std::uint64_t count = std::max<std::uint64_t>(1, writeSize / superFrameBytes);
+    if (threads > 1)
+        count = std::max(count, std::min<std::uint64_t>(4 * std::uint64_t{threads}, parallelWriteLimit / superFrameBytes));
+    return count;
+}
+
+// The first super-frame of a run that failed, as the error the decode ends
+// with.
+[[noreturn]] void throwAtFirstFault(const DecodeOptions& options, std::uint64_t first, std::uint64_t reached,
+                       std::uint64_t total, const std::vector<ZOLFover::DecodeFault>& faults)
+{
+    for (std::uint64_t i = 0; i < reached; ++i) {
+        if (faults[i] == ZOLFover::DecodeFault::none)
+            continue;
+        throw inputError(displayName(options.input) + ": super-frame " + std::to_string(first + i) + " of " +
+                         std::to_string(total) + " cannot be decoded: " +
+                         std::string(ZOLFover::describeFault(faults[i])) + "; no output written (zolf verify " +
+                         "lists every bad super-frame)");
+    }
+    throw inputError(displayName(options.input) + ": super-frame " + std::to_string(first + reached) + " of " +
+                     std::to_string(total) + " lies beyond the reach of the decoder; no output written");
+}
 
 void refuseToReplaceInput(const DecodeOptions& options)
 {
@@ -37,14 +67,18 @@ int runDecode(const DecodeOptions& options, std::ostream& out)
     });
     refuseToReplaceInput(options);
 
-    StreamDecoder decoder(facts, factor, outputBits);
-    const std::uint64_t superFrameBytes = decoder.superFrameBytes();
-    const std::uint64_t dataBytes = decoder.superFrameCount() * superFrameBytes;
-    const WaveFormat format{decoder.channels(), static_cast<int>(decoder.sampleRate()), decoder.outputBits(),
-                            chooseContainer(decoder.channels(), decoder.outputBits(), dataBytes)};
+    ParallelDecoder decoder(facts, factor, outputBits,
+                            decoderThreadsFor(facts, factor, outputBits, options.threads));
+    const StreamDecoder& stream = decoder.geometry();
+    const std::uint64_t superFrameBytes = stream.superFrameBytes();
+    const std::uint64_t total = stream.superFrameCount();
+    const std::uint64_t dataBytes = total * superFrameBytes;
+    const WaveFormat format{stream.channels(), static_cast<int>(stream.sampleRate()), stream.outputBits(),
+                            chooseContainer(stream.channels(), stream.outputBits(), dataBytes)};
 
-    const std::uint64_t perWrite = std::max<std::uint64_t>(1, writeSize / superFrameBytes);
+    const std::uint64_t perWrite = superFramesPerWrite(superFrameBytes, decoder.threadCount());
     const std::size_t bufferBytes = static_cast<std::size_t>(perWrite * superFrameBytes);
+    std::vector<ZOLFover::DecodeFault> faults(static_cast<std::size_t>(perWrite));
 
     AtomicOutputFile file(options.output);
     WaveWriter writer(file.descriptor(), displayName(options.output), format);
@@ -54,36 +88,30 @@ int runDecode(const DecodeOptions& options, std::ostream& out)
 
     // Decoding fills one buffer while the other is being written.
     BackgroundWaveWriter queue(writer, bufferBytes);
-    const std::uint64_t total = decoder.superFrameCount();
-    std::uint8_t* buffer = queue.acquire();
-    std::size_t filled = 0;
-    for (std::uint64_t k = 0; k < total; ++k) {
-        ZOLFover::DecodeFault fault = ZOLFover::DecodeFault::none;
-        if (!decoder.decodeNext(buffer + filled, fault)) {
+    for (std::uint64_t first = 0; first < total;) {
+        const std::uint64_t count = std::min(perWrite, total - first);
+        std::uint8_t* buffer = queue.acquire();
+        const std::uint64_t reached = decoder.decodeRun(first, count, buffer, faults.data());
+        // Only a failed super-frame makes a decoder seek, so a run is
+        // reached to its end unless one of it failed.
+        if (reached < count || std::any_of(faults.begin(), faults.begin() + static_cast<std::ptrdiff_t>(count),
+                                           [](ZOLFover::DecodeFault f) { return f != ZOLFover::DecodeFault::none; })) {
             progress.finish();
-            throw inputError(displayName(options.input) + ": super-frame " + std::to_string(k) + " of " +
-                             std::to_string(total) + " cannot be decoded: " +
-                             std::string(ZOLFover::describeFault(fault)) + "; no output written (zolf verify " +
-                             "lists every bad super-frame)");
+            throwAtFirstFault(options, first, reached, total, faults);
         }
-        filled += superFrameBytes;
-        if (filled == bufferBytes) {
-            queue.submit(filled);
-            buffer = queue.acquire();
-            filled = 0;
-        }
-        progress.update(static_cast<double>(k + 1) / static_cast<double>(total));
+        queue.submit(static_cast<std::size_t>(count * superFrameBytes));
+        first += count;
+        progress.update(static_cast<double>(first) / static_cast<double>(total));
     }
-    queue.submit(filled);
     queue.finish();
     writer.finish();
     file.commit();
     progress.finish();
 
     if (!options.quiet)
-        out << "wrote " << displayName(options.output) << ": " << decoder.channels() << " channel"
-            << (decoder.channels() == 1 ? "" : "s") << ", " << decoder.sampleRate() << " Hz, " << decoder.outputBits()
-            << "-bit, " << total * decoder.superFrameSamples() << " samples per channel (" << factor
+        out << "wrote " << displayName(options.output) << ": " << stream.channels() << " channel"
+            << (stream.channels() == 1 ? "" : "s") << ", " << stream.sampleRate() << " Hz, " << stream.outputBits()
+            << "-bit, " << total * stream.superFrameSamples() << " samples per channel (" << factor
             << "x the stream's " << facts.header.sampleRate << " Hz)\n";
     return exitSuccess;
 }

@@ -14,6 +14,7 @@ struct DecodeOptions {
     RateRequest rate;
     std::optional<int> bits;
     bool quiet = false;
+    unsigned threads = 0; // decoding threads; 0: one per core
 };
 
 // Decodes every whole super-frame of the input into a WAVE file at the

@@ -31,6 +31,12 @@ void addRateOptions(CLI::App& command, RateRequest& rate, std::int64_t& factor, 
     });
 }
 
+void addThreadsOption(CLI::App& command, unsigned& threads)
+{
+    command.add_option("-j,--threads", threads, "Decoding threads, 1 to 256 (default: one per core)")
+        ->check(CLI::Range(1u, 256u));
+}
+
 int run(int argc, char** argv)
 {
     CLI::App app{"Describes, decodes and verifies ZOLF fractal audio streams. A ZOLF stream renders at its base "
@@ -72,6 +78,7 @@ int run(int argc, char** argv)
                          "their own")
             ->check(CLI::IsMember({16, 32}));
     decodeCommand->add_flag("-q,--quiet", decode.quiet, "No progress bar and no summary");
+    addThreadsOption(*decodeCommand, decode.threads);
 
     VerifyOptions verify;
     std::string verifyInput;
@@ -82,6 +89,7 @@ int run(int argc, char** argv)
     verifyCommand->add_option("FILE", verifyInput, "ZOLF stream")->required();
     addRateOptions(*verifyCommand, verify.rate, verifyFactor, verifyRate);
     verifyCommand->add_flag("-q,--quiet", verify.quiet, "No progress bar");
+    addThreadsOption(*verifyCommand, verify.threads);
 
     EncodeOptions encode;
     CLI::App* encodeCommand = addEncodeCommand(app, encode);

@@ -1,14 +1,23 @@
 #include "cli/verify_command.h"
 
-#include <memory>
+#include <algorithm>
+#include <vector>
 #include <string>
 
 #include "cli/cli_error.h"
 #include "cli/progress_bar.h"
+#include "cli/parallel_decoder.h"
 #include "cli/stream_decoder.h"
 #include "cli/stream_facts.h"
 
 namespace zolfcli {
+
+namespace {
+
+// Super-frames checked between two looks at the progress bar, per thread.
+constexpr std::uint64_t superFramesPerThreadRun = 16;
+
+} // namespace
 
 int runVerify(const VerifyOptions& options, std::ostream& out)
 {
@@ -16,39 +25,47 @@ int runVerify(const VerifyOptions& options, std::ostream& out)
     const std::uint32_t factor =
         withFileName(options.input, [&] { return chooseFactor(facts.header.sampleRate, options.rate); });
     const int outputBits = defaultOutputBits(facts.header.bitsPerSample);
-    StreamDecoder decoder(facts, factor, outputBits);
-    const auto buffer = std::make_unique<std::uint8_t[]>(decoder.superFrameBytes());
+    ParallelDecoder decoder(facts, factor, outputBits,
+                            decoderThreadsFor(facts, factor, outputBits, options.threads));
+    const StreamDecoder& stream = decoder.geometry();
 
     const double audioSeconds = static_cast<double>(facts.superFrameCount * facts.samplesPerSuperFrame) /
                                 static_cast<double>(facts.header.sampleRate);
     ProgressBar progress(!options.quiet && ProgressBar::stderrIsTerminal(), audioSeconds);
 
     const std::string name = displayName(options.input);
-    const std::uint64_t total = decoder.superFrameCount();
+    const std::uint64_t total = stream.superFrameCount();
+    const std::uint64_t perRun = superFramesPerThreadRun * decoder.threadCount();
+    std::vector<ZOLFover::DecodeFault> faults(static_cast<std::size_t>(std::min(perRun, total)));
     std::uint64_t bad = 0;
     std::uint64_t unchecked = 0;
-    for (std::uint64_t k = 0; k < total; ++k) {
-        ZOLFover::DecodeFault fault = ZOLFover::DecodeFault::none;
-        if (!decoder.decodeNext(buffer.get(), fault)) {
+    for (std::uint64_t first = 0; first < total;) {
+        const std::uint64_t count = std::min(perRun, total - first);
+        const std::uint64_t reached = decoder.decodeRun(first, count, nullptr, faults.data());
+        for (std::uint64_t i = 0; i < reached; ++i) {
+            if (faults[i] == ZOLFover::DecodeFault::none)
+                continue;
             ++bad;
             progress.finish();
-            out << name << ": super-frame " << k << ": " << ZOLFover::describeFault(fault) << '\n';
-            if (!decoder.seekToSuperFrame(k + 1)) {
-                out << name << ": super-frames " << k + 1 << " to " << total - 1
-                    << " lie beyond the reach of a seek and were not checked\n";
-                unchecked = total - (k + 1);
-                break;
-            }
+            out << name << ": super-frame " << first + i << ": " << ZOLFover::describeFault(faults[i]) << '\n';
         }
-        progress.update(static_cast<double>(k + 1) / static_cast<double>(total));
+        if (reached < count) {
+            const std::uint64_t from = first + reached;
+            out << name << ": super-frames " << from << " to " << total - 1
+                << " lie beyond the reach of a seek and were not checked\n";
+            unchecked = total - from;
+            break;
+        }
+        first += count;
+        progress.update(static_cast<double>(first) / static_cast<double>(total));
     }
     progress.finish();
 
     if (bad == 0 && unchecked == 0) {
-        out << name << ": all " << total << " super-frames decode cleanly at " << decoder.sampleRate() << " Hz\n";
+        out << name << ": all " << total << " super-frames decode cleanly at " << stream.sampleRate() << " Hz\n";
         return exitSuccess;
     }
-    out << name << ": " << bad << " of " << total << " super-frames cannot be decoded at " << decoder.sampleRate()
+    out << name << ": " << bad << " of " << total << " super-frames cannot be decoded at " << stream.sampleRate()
         << " Hz";
     if (unchecked != 0)
         out << ", " << unchecked << " not checked";

@@ -11,6 +11,7 @@ struct VerifyOptions {
     std::filesystem::path input;
     RateRequest rate;
     bool quiet = false;
+    unsigned threads = 0; // decoding threads; 0: one per core
 };
 
 // Decodes the whole stream without writing it, lists every super-frame that

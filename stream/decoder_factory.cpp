@@ -108,6 +108,15 @@ OpenFault checkDecoderGeometry(const StreamHeader& header, const ZOLFover::Decod
     return OpenFault::none;
 }
 
+std::uint64_t decoderStorageBytes(const StreamHeader& header, const ZOLFover::DecoderParameters& p,
+                                  std::uint32_t outputBytes)
+{
+    if (checkDecoderGeometry(header, p, outputBytes) != OpenFault::none)
+        return 0;
+    const std::uint64_t blocks = std::uint64_t{p.framesPerSuperFrame} * p.samplesPerFrame;
+    return decoderBytes(p, blocks * p.upsampleFactor, blocks, outputBytes);
+}
+
 namespace {
 
 // Null when the reader could not open the file for itself.

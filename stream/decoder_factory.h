@@ -45,6 +45,11 @@ std::uint32_t outputBytesPerSample(int bitsPerSample, int outputBits);
 OpenFault checkDecoderGeometry(const StreamHeader& header, const ZOLFover::DecoderParameters& parameters,
                                std::uint32_t outputBytes);
 
+// About how many bytes a decoder of these parameters allocates, at most
+// maxDecoderBytes; 0 when checkDecoderGeometry refuses them.
+std::uint64_t decoderStorageBytes(const StreamHeader& header, const ZOLFover::DecoderParameters& parameters,
+                                  std::uint32_t outputBytes);
+
 struct OpenedDecoder {
     std::unique_ptr<IReader> reader;
     OpenFault fault = OpenFault::none;
