@@ -98,8 +98,8 @@ void BM_DecodeStream(benchmark::State& state)
 BENCHMARK(BM_DecodeStream)->ArgName("factor")->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same decode spread over several threads, each with a decoder of its
-// own taking super-frames in turn, as `zolf decode` does; the decoded runs
-// are kept in memory.
+// own taking super-frames in turn, as `zolf decode` does; the whole output
+// is kept in memory, as libsoxr's is in soxr_bench.
 void BM_DecodeStreamThreads(benchmark::State& state)
 {
     const BenchFile& file = benchFile();
@@ -110,17 +110,16 @@ void BM_DecodeStreamThreads(benchmark::State& state)
         return;
     }
     const zolfcli::StreamFacts facts = zolfcli::inspectZolfStream(file.path);
+    std::vector<std::uint8_t> output;
+    std::vector<ZOLFover::DecodeFault> faults;
     std::int64_t frames = 0;
     for (auto _ : state) {
         zolfcli::ParallelDecoder decoder(facts, factor, 32, threads);
         const zolfcli::StreamDecoder& stream = decoder.geometry();
-        const std::uint64_t perRun = 4 * std::uint64_t{decoder.threadCount()};
-        std::vector<std::uint8_t> buffer(perRun * stream.superFrameBytes());
-        std::vector<ZOLFover::DecodeFault> faults(perRun);
-        for (std::uint64_t first = 0; first < stream.superFrameCount(); first += perRun)
-            decoder.decodeRun(first, std::min(perRun, stream.superFrameCount() - first), buffer.data(),
-                              faults.data());
-        benchmark::DoNotOptimize(buffer.data());
+        output.resize(stream.superFrameCount() * stream.superFrameBytes());
+        faults.resize(stream.superFrameCount());
+        decoder.decodeRun(0, stream.superFrameCount(), output.data(), faults.data());
+        benchmark::DoNotOptimize(output.data());
         frames += static_cast<std::int64_t>(stream.superFrameCount() * stream.superFrameSamples());
     }
     const double realSeconds = file.seconds * static_cast<double>(state.iterations());
