@@ -93,6 +93,7 @@ struct Fixtures {
     fs::path missing = tempPath("missing.wav");
     fs::path zeroFrames = zolftest::writeTempFile(zeroFramesStream(), "zero-frames.wav");
     fs::path malformed = zolftest::writeTempFile(malformedStream(), "malformed.wav");
+    fs::path empty = zolftest::writeTempFile(emptyStream(), "empty.wav");
 
     // Super-frame 1 of 3 ends after one code byte.
     static Bytes malformedStream()
@@ -100,6 +101,14 @@ struct Fixtures {
         zolftest::ZolfFileLayout fixture = zolftest::randomStream(streamOptions(24, 16, 2, 0));
         fixture.superFrames[1] = Bytes{0x83};
         return zolftest::buildZolfFile(fixture);
+    }
+
+    // A ZOLF stream whose data chunk is shorter than one super-frame.
+    static Bytes emptyStream()
+    {
+        zolftest::RandomStreamOptions options = streamOptions(26, 16, 2, 0);
+        options.superFrames = 0;
+        return zolftest::buildZolfFile(zolftest::randomStream(options));
     }
 
     static Bytes zeroFramesStream()
@@ -129,6 +138,7 @@ std::string resolve(const std::string& argument, const Fixtures& f)
     if (argument == "@missing") return f.missing.string();
     if (argument == "@zeroFrames") return f.zeroFrames.string();
     if (argument == "@malformed") return f.malformed.string();
+    if (argument == "@empty") return f.empty.string();
     if (argument == "@out") return tempPath("out.wav").string();
     if (argument == "@nodir") return (fs::path(testing::TempDir()) / "no-such-directory" / "out.wav").string();
     return argument;
@@ -181,6 +191,8 @@ TEST(ZolfCli, InvocationsGiveTheirStatusAndMessages)
         {"verify malformed", {"verify", "@malformed", "--factor", "2"}, 1,
          "super-frame 1: the code section runs past", ""},
         {"verify summary", {"verify", "@malformed"}, 1, "1 of 3 super-frames cannot be decoded", ""},
+        {"decode no super-frames", {"decode", "@empty", "-o", "@out"}, 0, "0 samples per channel", ""},
+        {"verify no super-frames", {"verify", "@empty"}, 0, "all 0 super-frames decode cleanly", ""},
         {"verify on one thread", {"verify", "@malformed", "-j", "1"}, 1, "super-frame 1: the code section", ""},
         {"verify plain WAVE", {"verify", "@plain"}, 1, "", "not a ZOLF stream"},
         {"encode plain WAVE", {"encode", "@plain", "-o", "@out", "--quiet"}, 0, "", ""},
