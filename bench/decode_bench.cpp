@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -127,14 +126,14 @@ void BM_DecodeStreamThreads(benchmark::State& state)
     state.counters["xRealtime"] = benchmark::Counter(realSeconds, benchmark::Counter::kIsRate);
 }
 
+// 2 and 4 threads where the machine has them, and one per core.
 void threadCounts(benchmark::internal::Benchmark* bench)
 {
-    const auto cores = static_cast<std::int64_t>(std::max(1u, std::thread::hardware_concurrency()));
-    for (const std::int64_t threads : {std::int64_t{2}, std::int64_t{4}, cores})
-        if (threads <= cores && (threads != cores || cores > 4))
+    const auto cores = static_cast<std::int64_t>(zolfcli::availableCores());
+    for (const std::int64_t threads : {std::int64_t{2}, std::int64_t{4}})
+        if (threads < cores)
             bench->Args({4, threads});
-    if (cores < 2)
-        bench->Args({4, 1});
+    bench->Args({4, cores});
 }
 
 BENCHMARK(BM_DecodeStreamThreads)

@@ -8,6 +8,10 @@
 
 #include "stream/decoder_factory.h"
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 namespace zolfcli {
 
 namespace {
@@ -24,6 +28,17 @@ void lowerTo(std::atomic<std::uint64_t>& value, std::uint64_t candidate)
 }
 
 } // namespace
+
+unsigned availableCores()
+{
+#if defined(__linux__)
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&allowed));
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
+}
 
 unsigned chooseThreadCount(const ThreadLimits& limits)
 {
@@ -43,7 +58,7 @@ unsigned decoderThreadsFor(const StreamFacts& facts, std::uint32_t upsampleFacto
     const auto parameters = zolf::decoderParametersFor(facts.header, upsampleFactor, static_cast<std::uint32_t>(bits));
     ThreadLimits limits;
     limits.requested = requested;
-    limits.cores = std::thread::hardware_concurrency();
+    limits.cores = availableCores();
     limits.superFrames = facts.superFrameCount;
     limits.bytesPerDecoder =
         zolf::decoderStorageBytes(facts.header, parameters, zolf::outputBytesPerSample(bits, outputBits));

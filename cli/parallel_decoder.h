@@ -28,6 +28,10 @@ struct ThreadLimits {
     bool everySuperFrameSeekable = true;
 };
 
+// The cores this process may run on (its affinity mask where the system
+// has one), at least one.
+unsigned availableCores();
+
 // How many decoders to run side by side: the requested number or one per
 // core, no more than there are super-frames or than the memory budget
 // holds, and at least one.
