@@ -65,6 +65,14 @@ const BenchFile& benchFile()
     return file;
 }
 
+// Output frames per second, and seconds of audio per second.
+void setRateCounters(benchmark::State& state, std::int64_t frames, double secondsPerIteration)
+{
+    const double realSeconds = secondsPerIteration * static_cast<double>(state.iterations());
+    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+    state.counters["xRealtime"] = benchmark::Counter(realSeconds, benchmark::Counter::kIsRate);
+}
+
 void BM_DecodeStream(benchmark::State& state)
 {
     const BenchFile& file = benchFile();
@@ -89,9 +97,7 @@ void BM_DecodeStream(benchmark::State& state)
         benchmark::DoNotOptimize(bytes);
         frames += bytes / (4 * static_cast<std::int64_t>(file.description.zolfWords[zolf::channelCountWord]));
     }
-    const double realSeconds = file.seconds * static_cast<double>(state.iterations());
-    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
-    state.counters["xRealtime"] = benchmark::Counter(realSeconds, benchmark::Counter::kIsRate);
+    setRateCounters(state, frames, file.seconds);
 }
 
 BENCHMARK(BM_DecodeStream)->ArgName("factor")->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -121,9 +127,7 @@ void BM_DecodeStreamThreads(benchmark::State& state)
         benchmark::DoNotOptimize(output.data());
         frames += static_cast<std::int64_t>(stream.superFrameCount() * stream.superFrameSamples());
     }
-    const double realSeconds = file.seconds * static_cast<double>(state.iterations());
-    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
-    state.counters["xRealtime"] = benchmark::Counter(realSeconds, benchmark::Counter::kIsRate);
+    setRateCounters(state, frames, file.seconds);
 }
 
 // 2 and 4 threads where the machine has them, and one per core.

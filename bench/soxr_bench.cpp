@@ -75,15 +75,16 @@ int main(int argc, char** argv)
         const char* name;
         unsigned long recipe;
     } qualities[] = {{"VHQ", SOXR_VHQ}, {"HQ", SOXR_HQ}};
+    std::vector<int> threadCounts{1};
+    if (threads > 1)
+        threadCounts.push_back(threads);
     for (const auto& q : qualities) {
-        for (const int t : {1, threads}) {
+        for (const int t : threadCounts) {
             double best = 1e300;
             for (int run = 0; run < 3; ++run)
                 best = std::min(best, upsampleSeconds(input, info.channels, info.samplerate, factor, q.recipe,
                                                       static_cast<unsigned>(t), output));
             std::printf("soxr %s %d %.6f\n", q.name, t, best);
-            if (threads == 1)
-                break;
         }
     }
     return 0;

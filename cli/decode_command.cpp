@@ -1,6 +1,7 @@
 #include "cli/decode_command.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -27,26 +28,31 @@ constexpr std::uint64_t parallelWriteLimit = 256 << 20;
 std::uint64_t superFramesPerWrite(std::uint64_t superFrameBytes, unsigned threads)
 {
     std::uint64_t count = std::max<std::uint64_t>(1, writeSize / superFrameBytes);
-    if (threads > 1)
-        count = std::max(count, std::min<std::uint64_t>(4 * std::uint64_t{threads}, parallelWriteLimit / superFrameBytes));
+    if (threads > 1) {
+        const std::uint64_t fewEach = 4 * std::uint64_t{threads};
+        count = std::max(count, std::min(fewEach, parallelWriteLimit / superFrameBytes));
+    }
     return count;
 }
 
-// The first super-frame of a run that failed, as the error the decode ends
-// with.
-[[noreturn]] void throwAtFirstFault(const DecodeOptions& options, std::uint64_t first, std::uint64_t reached,
-                       std::uint64_t total, const std::vector<ZOLFover::DecodeFault>& faults)
+// The error the decode ends with when a run did not decode whole: its first
+// super-frame that failed, or else the first one not reached.
+std::optional<std::string> undecodedRun(const DecodeOptions& options, std::uint64_t first, std::uint64_t count,
+                                        std::uint64_t reached, std::uint64_t total,
+                                        const std::vector<ZOLFover::DecodeFault>& faults)
 {
-    for (std::uint64_t i = 0; i < reached; ++i) {
-        if (faults[i] == ZOLFover::DecodeFault::none)
-            continue;
-        throw inputError(displayName(options.input) + ": super-frame " + std::to_string(first + i) + " of " +
-                         std::to_string(total) + " cannot be decoded: " +
-                         std::string(ZOLFover::describeFault(faults[i])) + "; no output written (zolf verify " +
-                         "lists every bad super-frame)");
-    }
-    throw inputError(displayName(options.input) + ": super-frame " + std::to_string(first + reached) + " of " +
-                     std::to_string(total) + " lies beyond the reach of the decoder; no output written");
+    const auto end = faults.begin() + static_cast<std::ptrdiff_t>(reached);
+    const auto failed = std::find_if(faults.begin(), end, [](ZOLFover::DecodeFault f) {
+        return f != ZOLFover::DecodeFault::none;
+    });
+    if (failed == end && reached == count)
+        return std::nullopt;
+    const std::string reason = failed != end ? std::string(ZOLFover::describeFault(*failed))
+                                             : std::string("a seek cannot reach it");
+    return displayName(options.input) + ": super-frame " +
+           std::to_string(first + static_cast<std::uint64_t>(failed - faults.begin())) + " of " +
+           std::to_string(total) + " cannot be decoded: " + reason +
+           "; no output written (zolf verify lists every bad super-frame)";
 }
 
 void refuseToReplaceInput(const DecodeOptions& options)
@@ -92,12 +98,9 @@ int runDecode(const DecodeOptions& options, std::ostream& out)
         const std::uint64_t count = std::min(perWrite, total - first);
         std::uint8_t* buffer = queue.acquire();
         const std::uint64_t reached = decoder.decodeRun(first, count, buffer, faults.data());
-        // Only a failed super-frame makes a decoder seek, so a run is
-        // reached to its end unless one of it failed.
-        if (reached < count || std::any_of(faults.begin(), faults.begin() + static_cast<std::ptrdiff_t>(count),
-                                           [](ZOLFover::DecodeFault f) { return f != ZOLFover::DecodeFault::none; })) {
+        if (const auto error = undecodedRun(options, first, count, reached, total, faults)) {
             progress.finish();
-            throwAtFirstFault(options, first, reached, total, faults);
+            throw inputError(*error);
         }
         queue.submit(static_cast<std::size_t>(count * superFrameBytes));
         first += count;

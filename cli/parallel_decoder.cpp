@@ -6,8 +6,6 @@
 #include <system_error>
 #include <utility>
 
-#include "stream/decoder_factory.h"
-
 #if defined(__linux__)
 #include <sched.h>
 #endif
@@ -54,17 +52,14 @@ unsigned chooseThreadCount(const ThreadLimits& limits)
 unsigned decoderThreadsFor(const StreamFacts& facts, std::uint32_t upsampleFactor, int outputBits,
                            unsigned requested)
 {
-    const int bits = facts.header.bitsPerSample;
-    const auto parameters = zolf::decoderParametersFor(facts.header, upsampleFactor, static_cast<std::uint32_t>(bits));
     ThreadLimits limits;
     limits.requested = requested;
     limits.cores = availableCores();
     limits.superFrames = facts.superFrameCount;
-    limits.bytesPerDecoder =
-        zolf::decoderStorageBytes(facts.header, parameters, zolf::outputBytesPerSample(bits, outputBits));
+    limits.bytesPerDecoder = decoderStorageBytes(facts, upsampleFactor, outputBits);
     const std::uint64_t lastStart =
         facts.superFrameCount == 0 ? 0 : (facts.superFrameCount - 1) * facts.samplesPerSuperFrame * upsampleFactor;
-    limits.everySuperFrameSeekable = lastStart <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
+    limits.everySuperFrameSeekable = StreamDecoder::seekReaches(lastStart);
     return chooseThreadCount(limits);
 }
 
@@ -83,18 +78,15 @@ ParallelDecoder::ParallelDecoder(const StreamFacts& facts, std::uint32_t upsampl
                                  unsigned threadCount)
 {
     const unsigned count = std::max(threadCount, 1u);
-    for (unsigned i = 0; i < count; ++i)
-        decoders.push_back(std::make_unique<StreamDecoder>(facts, upsampleFactor, outputBits));
     workers.resize(count);
-    for (unsigned i = 0; i < count; ++i)
-        workers[i].decoder = decoders[i].get();
+    for (Worker& worker : workers)
+        worker.decoder = std::make_unique<StreamDecoder>(facts, upsampleFactor, outputBits);
     // A thread the system refuses leaves its share to the others.
     try {
         for (unsigned i = 1; i < count; ++i)
             threads.emplace_back(&ParallelDecoder::serve, this, i);
     } catch (const std::system_error&) {
     }
-    decoders.resize(threads.size() + 1);
     workers.resize(threads.size() + 1);
 }
 

@@ -56,8 +56,8 @@ public:
     ParallelDecoder& operator=(const ParallelDecoder&) = delete;
 
     // The output format and super-frame geometry, the same for every decoder.
-    const StreamDecoder& geometry() const { return *decoders.front(); }
-    unsigned threadCount() const { return static_cast<unsigned>(decoders.size()); }
+    const StreamDecoder& geometry() const { return *workers.front().decoder; }
+    unsigned threadCount() const { return static_cast<unsigned>(workers.size()); }
 
     // Decodes super-frames first ... first + count - 1: super-frame
     // first + i into destination + i x superFrameBytes() (or nowhere, when
@@ -71,7 +71,7 @@ public:
 private:
     struct Run;
     struct Worker {
-        StreamDecoder* decoder = nullptr;
+        std::unique_ptr<StreamDecoder> decoder;
         std::unique_ptr<std::uint8_t[]> discard; // destination when the caller gives none
         std::uint64_t nextSuperFrame = 0;        // what the decoder reads next without a seek
     };
@@ -79,7 +79,6 @@ private:
     void work(Worker& worker, Run& run);
     void serve(unsigned index);
 
-    std::vector<std::unique_ptr<StreamDecoder>> decoders;
     std::vector<Worker> workers;
     std::vector<std::thread> threads;
 

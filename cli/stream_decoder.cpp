@@ -73,10 +73,15 @@ bool StreamDecoder::decodeNext(std::uint8_t* destination, ZOLFover::DecodeFault&
 bool StreamDecoder::seekToSuperFrame(std::uint64_t index)
 {
     const std::uint64_t position = index * samplesPerSuperFrame;
-    if (position > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
+    if (!seekReaches(position))
         return false;
     seekDecoder(static_cast<int>(position), handle);
     return true;
+}
+
+bool StreamDecoder::seekReaches(std::uint64_t position)
+{
+    return position <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
 }
 
 } // namespace zolfcli

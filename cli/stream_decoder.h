@@ -36,6 +36,9 @@ public:
     // does not fit the handle's 32-bit sample positions.
     bool seekToSuperFrame(std::uint64_t index);
 
+    // Whether a seek can reach this output sample position.
+    static bool seekReaches(std::uint64_t position);
+
 private:
     IReader* handle = nullptr;
     int channelCount = 0;

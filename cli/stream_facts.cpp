@@ -151,15 +151,28 @@ std::string mixerName(const zolf::ZolfWords& words)
 
 int defaultOutputBits(int streamBits) { return chooseOutputBits(streamBits, std::nullopt); }
 
+namespace {
+
+ZOLFover::DecoderParameters decoderParameters(const StreamFacts& facts, std::uint32_t upsampleFactor)
+{
+    return zolf::decoderParametersFor(facts.header, upsampleFactor,
+                                      static_cast<std::uint32_t>(facts.header.bitsPerSample));
+}
+
+} // namespace
+
 zolf::OpenFault decoderFault(const StreamFacts& facts, std::uint32_t upsampleFactor, int outputBits)
 {
-    const int bits = facts.header.bitsPerSample;
-    const std::uint32_t outputBytes = zolf::outputBytesPerSample(bits, outputBits);
+    const std::uint32_t outputBytes = zolf::outputBytesPerSample(facts.header.bitsPerSample, outputBits);
     if (outputBytes == 0)
         return zolf::OpenFault::unsupportedSampleWidth;
-    const auto parameters =
-        zolf::decoderParametersFor(facts.header, upsampleFactor, static_cast<std::uint32_t>(bits));
-    return zolf::checkDecoderGeometry(facts.header, parameters, outputBytes);
+    return zolf::checkDecoderGeometry(facts.header, decoderParameters(facts, upsampleFactor), outputBytes);
+}
+
+std::uint64_t decoderStorageBytes(const StreamFacts& facts, std::uint32_t upsampleFactor, int outputBits)
+{
+    const std::uint32_t outputBytes = zolf::outputBytesPerSample(facts.header.bitsPerSample, outputBits);
+    return zolf::decoderStorageBytes(facts.header, decoderParameters(facts, upsampleFactor), outputBytes);
 }
 
 std::vector<std::uint32_t> renderableFactors(const StreamFacts& facts)

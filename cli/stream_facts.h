@@ -55,6 +55,9 @@ int defaultOutputBits(int streamBits);
 // not), with the output width the decode uses by default.
 zolf::OpenFault decoderFault(const StreamFacts& facts, std::uint32_t upsampleFactor, int outputBits);
 
+// About how many bytes that decoder allocates; 0 when it would be refused.
+std::uint64_t decoderStorageBytes(const StreamFacts& facts, std::uint32_t upsampleFactor, int outputBits);
+
 // Upsample factors up to the default highest rate at which the decoder can
 // be built.
 std::vector<std::uint32_t> renderableFactors(const StreamFacts& facts);
