@@ -235,48 +235,25 @@ ZOLFdecoder::ZOLFdecoder(std::uint32_t samplesPerFrame, std::uint32_t upsampleFa
       domainPositionDivisor(domainPositionDivisor),
       items(samplesPerFrame * upsampleFactor, framesPerSuperFrame, samplesPerFrame),
       processor(samplesPerFrame * upsampleFactor),
-      planCapacity(samplesPerFrame),
       transforms(allocateArray<Transform>(samplesPerFrame)),
       steps(allocateArray<Step>(samplesPerFrame))
 {
 }
 
-FrameStatus ZOLFdecoder::decodeFrame(double* frame, IFractalItemContainer& container)
-{
-    return decode(frame, container);
-}
-
 FrameStatus ZOLFdecoder::decodeFrame(double* frame, FractalItemContainer& container)
 {
-    return decode(frame, container);
-}
-
-template <typename Container>
-FrameStatus ZOLFdecoder::decode(double* frame, Container& container)
-{
-    bool planned = false;
-    const FrameStatus status = planFrame(frame, container, planned);
+    const FrameStatus status = planFrame(frame, container);
     if (status != FrameStatus::ok)
         return status;
-    for (int pass = 0; pass < passCount; ++pass) {
-        if (planned)
-            refinePlanned(frame);
-        else
-            refine(frame, container);
-    }
+    for (int pass = 0; pass < passCount; ++pass)
+        refinePass(frame);
     return FrameStatus::ok;
 }
 
 namespace {
 
-// The item at `index`, through the interface or, for the decoder's own
-// container, which holds nothing but FractalItem, as that final class so
-// that its getters are inlined.
-const IFractalItem& itemAt(IFractalItemContainer& container, std::uint32_t index)
-{
-    return *container.getItem(index);
-}
-
+// The decoder's own container holds nothing but FractalItem, so its items are
+// read as that final class and their getters are inlined.
 const FractalItem& itemAt(FractalItemContainer& container, std::uint32_t index)
 {
     return static_cast<const FractalItem&>(*container.getItem(index));
@@ -289,10 +266,8 @@ const FractalItem& itemAt(FractalItemContainer& container, std::uint32_t index)
 // frame here rather than per pass or per sample. The same walk makes the
 // initial fill of each block found inside the frame (so a frame refused
 // here may be left partly filled, never written outside) and copies the
-// transformed blocks into the plan the passes run from; `planned` is false
-// when they do not fit the room reserved for it.
-template <typename Container>
-FrameStatus ZOLFdecoder::planFrame(double* frame, Container& container, bool& planned)
+// transformed blocks into the plan the passes run from.
+FrameStatus ZOLFdecoder::planFrame(double* frame, FractalItemContainer& container)
 {
     const std::uint32_t frameLength = getFrameLength();
     // The first of domainStart's two rounded steps, the same for every
@@ -300,13 +275,17 @@ FrameStatus ZOLFdecoder::planFrame(double* frame, Container& container, bool& pl
     const double quotient = static_cast<double>(upsampleFactor) / static_cast<double>(domainPositionDivisor);
     // Transformed blocks are at most 8 base-rate samples long.
     const std::uint32_t stretch = std::min(8 * upsampleFactor, frameLength) & ~1u;
-    planned = true;
     transformCount = 0;
     stepCount = 0;
     std::uint64_t cursor = 0;
+    // Every block of a stream spans at least one base-rate sample, so a
+    // frame has at most samplesPerFrame of them, one per slot of the plan
+    // (and one per item of the decoder's own containers). More cannot tile it.
     const std::uint32_t count = container.getCount();
+    if (count > samplesPerFrame)
+        return FrameStatus::blocksDoNotTileFrame;
     for (std::uint32_t i = 0; i < count; ++i) {
-        const auto& item = itemAt(container, i);
+        const FractalItem& item = itemAt(container, i);
         const std::uint32_t length = item.getLength();
         const auto position = static_cast<std::uint32_t>(cursor);
         cursor += length;
@@ -325,10 +304,6 @@ FrameStatus ZOLFdecoder::planFrame(double* frame, Container& container, bool& pl
         const double start = std::trunc(quotient * static_cast<double>(item.getDomainIndex()));
         if (!flat && !domainFitsFrame(start, length, frameLength))
             return FrameStatus::domainOutsideFrame;
-        if (transformCount == planCapacity) {
-            planned = planned && (flat || length == 0);
-            continue;
-        }
         Transform& block = transforms[transformCount];
         block.offset = offset;
         block.scale = item.getScale();
@@ -340,10 +315,8 @@ FrameStatus ZOLFdecoder::planFrame(double* frame, Container& container, bool& pl
     }
     if (cursor != frameLength)
         return FrameStatus::blocksDoNotTileFrame;
-    if (planned) {
-        for (std::uint32_t t = 0; t < transformCount; ++t)
-            planStep(t);
-    }
+    for (std::uint32_t t = 0; t < transformCount; ++t)
+        planStep(t);
     return FrameStatus::ok;
 }
 
@@ -369,35 +342,11 @@ void ZOLFdecoder::planStep(std::uint32_t index)
 
 // One pass in block order, in place: later blocks see what earlier blocks of
 // the same pass wrote. Flat blocks keep their initial fill.
-void ZOLFdecoder::refinePlanned(double* frame)
+void ZOLFdecoder::refinePass(double* frame)
 {
     double* scratch = processor.getScratch();
     for (std::uint32_t i = 0; i < stepCount; ++i)
         steps[i].run(frame, &transforms[steps[i].first], scratch);
-}
-
-// The same pass straight from the items, for frames with more blocks than
-// the plan has room for.
-void ZOLFdecoder::refine(double* frame, IFractalItemContainer& container)
-{
-    double* cursor = frame;
-    const std::uint32_t count = container.getCount();
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const IFractalItem& item = *container.getItem(i);
-        const std::uint32_t length = item.getLength();
-        if (!item.isFlat()) {
-            const double* domain = processor.prepareDomain(frame, item.getDomainIndex(), length,
-                                                           item.isReversed(), upsampleFactor,
-                                                           domainPositionDivisor);
-            const double scale = item.getScale();
-            const double offset = item.getOffset();
-            for (std::uint32_t k = 0; k < length; ++k) {
-                const double product = domain[k] * scale;
-                cursor[k] = product + offset;
-            }
-        }
-        cursor += length;
-    }
 }
 
 } // namespace ZOLFdecoding

@@ -29,10 +29,9 @@ public:
     ZOLFdecoder(const ZOLFdecoder&) = delete;
     ZOLFdecoder& operator=(const ZOLFdecoder&) = delete;
 
-    // `frame` holds samplesPerFrame x upsampleFactor doubles.
-    FrameStatus decodeFrame(double* frame, IFractalItemContainer& container);
-    // The same for a container of the decoder's own kind, whose items are
-    // read without a virtual call.
+    // `frame` holds samplesPerFrame x upsampleFactor doubles. A container of
+    // more than samplesPerFrame items is refused: every block spans at least
+    // one base-rate sample.
     FrameStatus decodeFrame(double* frame, FractalItemContainer& container);
 
     std::uint32_t getSamplesPerFrame() const { return samplesPerFrame; }
@@ -62,13 +61,9 @@ public:
     };
 
 private:
-    template <typename Container>
-    FrameStatus decode(double* frame, Container& container);
-    template <typename Container>
-    FrameStatus planFrame(double* frame, Container& container, bool& planned);
+    FrameStatus planFrame(double* frame, FractalItemContainer& container);
     void planStep(std::uint32_t index);
-    void refinePlanned(double* frame);
-    void refine(double* frame, IFractalItemContainer& container);
+    void refinePass(double* frame);
 
     std::uint32_t samplesPerFrame;
     std::uint32_t upsampleFactor;
@@ -76,10 +71,7 @@ private:
     std::uint32_t domainPositionDivisor;
     SuperFrameFractaItemCollection items;
     DomainProcessor processor;
-    // Room for one block per base-rate sample of a frame, which every
-    // well-formed frame fits; a frame with more blocks goes through the items
-    // on every pass instead.
-    std::uint32_t planCapacity;
+    // One transform and one step per item a frame's container can hold.
     std::uint32_t transformCount = 0;
     std::uint32_t stepCount = 0;
     std::unique_ptr<Transform[]> transforms;

@@ -476,6 +476,18 @@ TEST(ZolfDecoderStatus, RefusesItemsThatDoNotFitTheFrame)
     }
 }
 
+// Only items shorter than a base-rate sample, which no stream yields, can
+// make more blocks than a frame has base-rate samples; the plan has no room
+// for them and they are refused.
+TEST(ZolfDecoderStatus, RefusesMoreBlocksThanBaseRateSamples)
+{
+    ZOLFdecoder decoder(4, 2, 1, 1);
+    FractalItemContainer container(8);
+    load(container, std::vector<Block>(8, transformed(1, 0.5, 0, 1.0)));
+    std::vector<double> frame(8, 0.0);
+    EXPECT_EQ(decoder.decodeFrame(frame.data(), container), FrameStatus::blocksDoNotTileFrame);
+}
+
 TEST(ZolfDecoder, KeepsItsGeometryAndSizesItsItems)
 {
     ZOLFdecoder decoder(8, 2, 3, 41);

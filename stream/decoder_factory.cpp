@@ -83,8 +83,9 @@ std::uint64_t decoderBytes(const ZOLFover::DecoderParameters& p, std::uint64_t s
     const std::uint64_t frameLength = std::uint64_t{p.samplesPerFrame} * p.upsampleFactor;
     const std::uint64_t perChannel = superFrame * sizeof(double) + blocks * (bytesPerBlockEntry + bytesPerItem) +
                                      frameLength * sizeof(double) + p.samplesPerFrame * bytesPerPlannedBlock +
-                                     superFrame * (inputBytes + outputBytes);
-    return p.channelCount * perChannel + superFrame * sizeof(double) + blocks * inputBytes;
+                                     superFrame * outputBytes;
+    return p.channelCount * perChannel + ZOLFover::superFrameBufferBytes(p) + superFrame * sizeof(double) +
+           blocks * inputBytes;
 }
 
 } // namespace
@@ -101,7 +102,8 @@ OpenFault checkDecoderGeometry(const StreamHeader& header, const ZOLFover::Decod
         return OpenFault::geometryTooLarge;
     const std::uint64_t superFrame = blocks * p.upsampleFactor;
     const std::uint64_t pcmBytes = superFrame * p.channelCount * outputBytes;
-    if (superFrame * sizeof(double) > UINT32_MAX || pcmBytes > INT32_MAX)
+    if (superFrame * sizeof(double) > UINT32_MAX || pcmBytes > INT32_MAX ||
+        ZOLFover::superFrameBufferBytes(p) > INT32_MAX)
         return OpenFault::geometryTooLarge;
     if (decoderBytes(p, superFrame, blocks, outputBytes) > maxDecoderBytes)
         return OpenFault::geometryTooLarge;

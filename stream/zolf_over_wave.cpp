@@ -79,9 +79,10 @@ bool ZOLFoverWAVE<In, Out>::readMapEntry(std::uint64_t& entry)
 }
 
 // Super-frame k spans the FIND body from MAP entry k to entry k + 1; the
-// last one ends at the FIND chunk's size. A span that runs backwards or is
-// larger than any super-frame of this geometry can be is refused before
-// anything is read into the buffer.
+// last one ends at the FIND chunk's size. A span that runs backwards is
+// refused. Of a longer span than the buffer holds only the buffer's worth is
+// read: the buffer holds the largest super-frame of this geometry, and the
+// unpacking never looks past it, so the rest cannot change the result.
 template <typename In, typename Out>
 std::int64_t ZOLFoverWAVE<In, Out>::readSuperFrame(std::uint8_t* destination)
 {
@@ -105,11 +106,7 @@ std::int64_t ZOLFoverWAVE<In, Out>::readSuperFrame(std::uint8_t* destination)
         setFault(DecodeFault::mapSpanReversed);
         return -1;
     }
-    const std::uint64_t size = end - start;
-    if (size > getDataBufferSize()) {
-        setFault(DecodeFault::mapSpanTooLarge);
-        return -1;
-    }
+    const std::uint64_t size = std::min<std::uint64_t>(end - start, getDataBufferSize());
     if (start > UINT32_MAX || !moveTo(findStart + start)) {
         setFault(DecodeFault::readFailed);
         return -1;

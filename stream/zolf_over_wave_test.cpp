@@ -254,6 +254,36 @@ TEST(ZOLFoverWAVE, InterleavesChannelsFrameByFrame)
     }
 }
 
+// Eight one-sample transformed blocks of an 8-bit channel take 24 bytes,
+// more than one stored sample per output sample at factors 1 and 2 (8 and
+// 16 bytes). The super-frame decodes at every factor all the same; at the
+// base rate each block ends at its offset, the data chunk's sample.
+TEST(ZOLFoverWAVE, TheDensestSuperFrameDecodesAtEveryFactor)
+{
+    ZolfFileLayout fixture;
+    fixture.bitsPerSample = 8;
+    fixture.framesPerSuperFrame = 1;
+    fixture.samplesPerFrame = 8;
+    fixture.anchors = {10, 200, 30, 240, 50, 160, 70, 128};
+    std::vector<BlockSpec> blocks;
+    for (std::uint32_t k = 0; k < 8; ++k)
+        blocks.push_back(transformedBlock(0, k % 7, k % 2 == 0 ? 120 : -200, k % 3 == 0));
+    fixture.superFrames = {packSuperFrame({blocks}, 8)};
+    ASSERT_EQ(fixture.superFrames[0].size(), 24u);
+    const auto path = writeTempFile(buildZolfFile(fixture), "dense.wav");
+
+    for (std::uint32_t factor : {1u, 2u, 4u}) {
+        SCOPED_TRACE(factor);
+        auto reader = openReader<unsigned char, unsigned char>(path, factor, 8);
+        const Bytes decoded = readOnce(*reader, 1 << 12);
+        EXPECT_EQ(reader->getLastFault(), DecodeFault::none);
+        ASSERT_EQ(decoded.size(), 8 * factor);
+        if (factor == 1) {
+            EXPECT_EQ(decoded, pcm(fixture.anchors, 1));
+        }
+    }
+}
+
 TEST(ZOLFoverWAVE, DataShorterThanOneSuperFrameEndsAtOnce)
 {
     FlatStream stream;
@@ -319,10 +349,12 @@ TEST(ZOLFoverWAVE, LocatesSuperFramesThroughTheMapAndTheFindSize)
     const FlatStream stream;
     const Bytes first = stream.superFrame(0);   // 4 code bytes
     const Bytes second = stream.superFrame(1);  // 4 code bytes
-    Bytes paddedTo16 = first;
-    paddedTo16.resize(16, 0xEE);                // exactly the data buffer: 2 x 8 x 1 bytes
-    Bytes paddedTo17 = first;
-    paddedTo17.resize(17, 0xEE);
+    // The buffer holds the largest super-frame of the geometry, 8 blocks of
+    // three bytes: more than one 16-bit sample per output sample (16 bytes).
+    Bytes paddedTo24 = first;
+    paddedTo24.resize(24, 0xEE);
+    Bytes paddedTo100 = first;
+    paddedTo100.resize(100, 0xEE);
     using Entries = std::vector<std::uint64_t>;
 
     const SpanCase cases[] = {
@@ -334,9 +366,9 @@ TEST(ZOLFoverWAVE, LocatesSuperFramesThroughTheMapAndTheFindSize)
         {"FIND size reaching past the file", std::nullopt, 12u, {}, {}, -1, DecodeFault::none},
         {"FIND size covering bytes after the sections", std::nullopt, 12u, {0xEE, 0xEE, 0xEE, 0xEE}, {}, -1,
          DecodeFault::none},
-        {"span exactly the data buffer", std::nullopt, std::nullopt, {}, {paddedTo16, second}, -1, DecodeFault::none},
-        {"span one past the data buffer", std::nullopt, std::nullopt, {}, {paddedTo17, second}, 0,
-         DecodeFault::mapSpanTooLarge},
+        {"span exactly the data buffer", std::nullopt, std::nullopt, {}, {paddedTo24, second}, -1, DecodeFault::none},
+        // Bytes past the largest super-frame are never unpacked, at any factor.
+        {"span past the data buffer", std::nullopt, std::nullopt, {}, {paddedTo100, second}, -1, DecodeFault::none},
         {"span reversed", Entries{5, 0}, std::nullopt, {}, {}, 0, DecodeFault::mapSpanReversed},
         {"empty span", Entries{0, 0}, std::nullopt, {}, {}, 0, DecodeFault::readFailed},
         {"empty last span", Entries{0, 8}, std::nullopt, {}, {}, 1, DecodeFault::readFailed},

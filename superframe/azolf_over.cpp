@@ -23,10 +23,9 @@ AZOLFover::AZOLFover(const DecoderParameters& parameters)
     : parameters(parameters),
       anchorSamples(parameters.framesPerSuperFrame * parameters.samplesPerFrame * parameters.upsampleFactor)
 {
-    const std::uint32_t bytesPerSample = parameters.bitsPerSample / 8;
     superFrameLength = parameters.framesPerSuperFrame * parameters.samplesPerFrame * parameters.upsampleFactor;
-    dataBufferSize = bytesPerSample * parameters.upsampleFactor * parameters.samplesPerFrame *
-                     parameters.channelCount * parameters.framesPerSuperFrame;
+    // The factory refuses geometries whose buffer passes 32 bits.
+    dataBufferSize = static_cast<std::uint32_t>(superFrameBufferBytes(parameters));
 
     rawBuffer = std::make_unique<RawDataBuffer>(superFrameLength, parameters.channelCount);
     dataBuffer = std::make_unique<ZOLFdataBuffer>(dataBufferSize);

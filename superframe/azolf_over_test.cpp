@@ -396,10 +396,11 @@ const MalformedCase malformedCases[] = {
      DecodeFault::scalesPastData},
     {"the worked example one byte short", geometry(2, 1, 8, 1, 1000), workedExampleShort(), {},
      DecodeFault::scalesPastData},
-    // The compressed-byte buffer of 1 channel x 2 samples x 1 byte holds 2
-    // bytes; the reader claims more, the sections need 3.
+    // The reader delivers 2 bytes and claims 1000: the unpacking takes the
+    // scale byte from the rest of the buffer (6 bytes, the largest
+    // super-frame of the geometry), never from past it.
     {"a delivered count beyond the buffer is bounded by the buffer", geometry(1, 1, 2, 1, 1, 0, 8), {0x20, 0x00},
-     std::int64_t{1000}, DecodeFault::scalesPastData},
+     std::int64_t{1000}, DecodeFault::domainOutsideFrame},
     {"blocks straddle the end of a frame", geometry(1, 2, 4, 1, 1), {0x81, 0x82, 0x81}, {},
      DecodeFault::blocksDoNotTileFrame},
     {"a domain reaching past its frame", geometry(1, 1, 4, 1, 1), {0x20, 0x81, 0x03, 0x33}, {},

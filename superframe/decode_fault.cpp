@@ -9,7 +9,6 @@ std::string_view describeFault(DecodeFault fault)
     case DecodeFault::endOfStream: return "end of stream";
     case DecodeFault::readFailed: return "its compressed bytes could not be read from the file";
     case DecodeFault::mapSpanReversed: return "its MAP entry lies after the next one";
-    case DecodeFault::mapSpanTooLarge: return "its MAP span is larger than a super-frame can be";
     case DecodeFault::anchorReadFailed: return "its samples could not be read from the data chunk";
     case DecodeFault::codesPastData: return "the code section runs past the bytes of the super-frame";
     case DecodeFault::blocksPastSuperFrame: return "a channel's blocks reach past the end of the super-frame";

@@ -12,7 +12,6 @@ enum class DecodeFault {
     endOfStream,
     readFailed,
     mapSpanReversed,
-    mapSpanTooLarge,
     anchorReadFailed,
     codesPastData,
     blocksPastSuperFrame,

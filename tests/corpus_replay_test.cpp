@@ -14,6 +14,10 @@
 
 #include "fuzz/play_through.h"
 #include "fuzz/superframe_exercise.h"
+#include "platform/file.h"
+#include "stream/decoder_factory.h"
+#include "stream/stream_parser.h"
+#include "superframe/azolf_over.h"
 
 namespace {
 
@@ -51,6 +55,58 @@ TEST(CorpusReplay, EveryFilePlaysToACleanEndAtEveryFactor)
     for (const fs::path& file : files) {
         SCOPED_TRACE(file.filename().string());
         EXPECT_EQ(zolffuzz::playThrough(file), "");
+    }
+}
+
+// What verify says of a file at one factor: why the decoder was refused, or
+// the reason of every super-frame that fails, in order.
+std::string verdictAt(const fs::path& file, int upsampleFactor)
+{
+    StreamHeader header;
+    {
+        platform::File opened(file);
+        header = parseStreamHeader(opened);
+    }
+    if (header.valid != 1)
+        return "not a ZOLF stream";
+    const int outputBits = header.bitsPerSample == 16 ? 32 : header.bitsPerSample;
+    zolf::OpenedDecoder opened = zolf::openStreamDecoder(file, upsampleFactor, header.bitsPerSample, outputBits);
+    if (!opened.reader)
+        return "refused: " + std::string(zolf::describeOpenFault(opened.fault));
+    const auto& decoder = dynamic_cast<const ZOLFover::AZOLFover&>(*opened.reader);
+    const ZOLFover::DecoderParameters& p = decoder.getParameters();
+    const std::int64_t superFrameSamples = std::int64_t{p.framesPerSuperFrame} * p.samplesPerFrame * p.upsampleFactor;
+    std::vector<std::uint8_t> buffer(1 << 16);
+    std::string verdict;
+    for (std::int64_t k = 0;; ++k) {
+        if (k * superFrameSamples > INT32_MAX)
+            return verdict + "beyond a seek";
+        opened.reader->seek(static_cast<std::int32_t>(k * superFrameSamples));
+        if (opened.reader->read(buffer.data(), static_cast<std::int32_t>(buffer.size())) >= 0)
+            continue;
+        if (decoder.getLastFault() == ZOLFover::DecodeFault::endOfStream)
+            return verdict + "end";
+        verdict += std::to_string(k) + ": " + std::string(ZOLFover::describeFault(decoder.getLastFault())) + "; ";
+    }
+}
+
+// Whether a super-frame decodes does not depend on the rate it is decoded
+// at, with one exception in the format itself: a domain's start is rounded
+// at the output rate, so a domain that ends at its frame's last sample at
+// one factor can reach one sample past it at another.
+TEST(CorpusReplay, EveryFileHasOneVerdictAtEveryFactor)
+{
+    const std::string factorDependent = "decode-domain-outside-frame-at-16x-only.wav";
+    for (const fs::path& file : filesIn(corpusDirectory())) {
+        SCOPED_TRACE(file.filename().string());
+        const std::string atBaseRate = verdictAt(file, 1);
+        for (int factor : {2, 4, 8}) {
+            SCOPED_TRACE(factor);
+            if (file.filename() == factorDependent)
+                EXPECT_NE(verdictAt(file, factor), atBaseRate);
+            else
+                EXPECT_EQ(verdictAt(file, factor), atBaseRate);
+        }
     }
 }
 
