@@ -56,10 +56,10 @@ std::string whyNotZolf(platform::File& file, const StreamHeader& header)
 
     std::uint8_t bytes[zolf::chunkHeaderBytes] = {};
     const std::uint32_t zolfHeader = zolf::zolfHeaderStart(header.dataStart, header.dataSize);
-    if (!file.seek(zolfHeader, platform::SeekOrigin::begin) || file.read(bytes, sizeof bytes) != sizeof bytes)
-        return "there is no ZOLF chunk where its data chunk ends";
+    const bool read = file.seek(zolfHeader, platform::SeekOrigin::begin) &&
+                      file.read(bytes, sizeof bytes) == static_cast<std::int32_t>(sizeof bytes);
     const zolf::ChunkHeader zolfChunk = zolf::loadChunkHeader(bytes);
-    if (zolfChunk.id != zolf::zolfChunkId)
+    if (!read || zolfChunk.id != zolf::zolfChunkId)
         return "there is no ZOLF chunk where its data chunk ends";
     if (zolfChunk.size != zolf::zolfChunkSize)
         return "its ZOLF chunk is " + std::to_string(zolfChunk.size) + " bytes, not " +

@@ -68,17 +68,6 @@ void closeDecoder(IReader* handle) noexcept
     delete handle;
 }
 
-namespace zolf {
-
-std::string_view describeHandleFault(const HandleFault& fault)
-{
-    if (fault.refusal != OpenFault::none)
-        return describeOpenFault(fault.refusal);
-    return ZOLFover::describeFault(fault.failure);
-}
-
-} // namespace zolf
-
 zolf::HandleFault lastHandleFault(IReader* handle) noexcept
 {
     zolf::HandleFault fault;

@@ -35,9 +35,6 @@ struct HandleFault {
     ZOLFover::DecodeFault failure = ZOLFover::DecodeFault::none; // why readDecoder returned -1
 };
 
-// One line for a person: the refusal, or else the failure.
-std::string_view describeHandleFault(const HandleFault& fault);
-
 } // namespace zolf
 
 // For a handle, why its last readDecoder returned -1 (no failure after a
