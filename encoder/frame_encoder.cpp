@@ -9,7 +9,8 @@ namespace ZOLFencoding {
 
 namespace {
 
-constexpr std::uint32_t cellLength = 1u << zolf::maxTransformedExponent; // longest transformed block, in base-rate samples
+// The longest transformed block, in base-rate samples.
+constexpr std::uint32_t cellLength = 1u << zolf::maxTransformedExponent;
 
 std::uint8_t exponentOf(std::uint32_t length)
 {

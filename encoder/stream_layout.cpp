@@ -27,7 +27,8 @@ StreamHeader headerFor(const StreamLayout& layout)
     header.sampleRate = layout.sampleRate;
     header.bitsPerSample = static_cast<std::uint16_t>(layout.bitsPerSample);
     header.blockAlign = static_cast<std::uint16_t>(layout.bytesPerSample());
-    header.dataSize = static_cast<std::uint32_t>(zolf::declaredDataSize(layout.paddedFrames() * layout.bytesPerSample()));
+    header.dataSize =
+        static_cast<std::uint32_t>(zolf::declaredDataSize(layout.paddedFrames() * layout.bytesPerSample()));
     header.zolfWords = layout.zolfWords();
     header.valid = 1;
     return header;
@@ -37,7 +38,8 @@ void checkDecoderLimits(const StreamLayout& layout)
 {
     const StreamHeader header = headerFor(layout);
     const std::uint32_t outputBytes = zolf::outputBytesPerSample(static_cast<int>(layout.bitsPerSample), 32);
-    for (std::uint64_t factor = 1; factor == 1 || layout.sampleRate * factor <= zolf::highestDefaultOutputRate; factor *= 2) {
+    for (std::uint64_t factor = 1; factor == 1 || layout.sampleRate * factor <= zolf::highestDefaultOutputRate;
+         factor *= 2) {
         const auto parameters =
             zolf::decoderParametersFor(header, static_cast<std::uint32_t>(factor), layout.bitsPerSample);
         const zolf::OpenFault fault = zolf::checkDecoderGeometry(header, parameters, outputBytes);
@@ -123,7 +125,8 @@ StreamLayout planStream(const InputAudio& audio, const EncodeSettings& settings)
     layout.superFrames = (layout.contentFrames + layout.samplesPerSuperFrame() - 1) / layout.samplesPerSuperFrame();
 
     // The decoder positions the file with signed 32-bit offsets.
-    const std::uint64_t largest = ZolfFilePositions(layout).findStart + layout.superFrames * layout.superFrameCapacity();
+    const std::uint64_t largest =
+        ZolfFilePositions(layout).findStart + layout.superFrames * layout.superFrameCapacity();
     if (largest > INT32_MAX)
         throw EncodeError(EncodeError::Kind::badInput,
                           "too long: the stream could pass 2 GiB, beyond what the decoder can position in");
