@@ -24,7 +24,7 @@ unsigned drawExponent(Random& random)
     return roll == 0 ? 0 : roll <= 3 ? 1 : roll <= 6 ? 2 : 3;
 }
 
-zolftest::BlockSpec drawBlock(Random& random, const BenchStreamOptions& options, std::uint32_t room,
+zolftest::BlockFields drawBlock(Random& random, const BenchStreamOptions& options, std::uint32_t room,
                               std::int32_t offset)
 {
     unsigned exponent = drawExponent(random);
@@ -62,7 +62,7 @@ zolftest::ZolfFileLayout stereoStream(const std::vector<std::int32_t>& mid, cons
 
     Random random(options.seed);
     for (std::size_t k = 0; k < superFrames; ++k) {
-        std::vector<std::vector<zolftest::BlockSpec>> channels(2);
+        std::vector<std::vector<zolftest::BlockFields>> channels(2);
         for (std::size_t c = 0; c < 2; ++c) {
             for (std::uint32_t frame = 0; frame < options.framesPerSuperFrame; ++frame) {
                 const std::size_t frameStart = k * perSuperFrame + std::size_t{frame} * options.samplesPerFrame;

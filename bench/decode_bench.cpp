@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "bench/bench_stream.h"
-#include "cli/parallel_decoder.h"
-#include "cli/stream_facts.h"
+#include "decoding/parallel_decoder.h"
+#include "platform/available_cores.h"
+#include "platform/file.h"
+#include "stream/stream_parser.h"
 #include "stream/decoder_handle.h"
 #include "stream/stream_description.h"
 
@@ -114,13 +116,14 @@ void BM_DecodeStreamThreads(benchmark::State& state)
         state.SkipWithError("not a ZOLF stream");
         return;
     }
-    const zolfcli::StreamFacts facts = zolfcli::inspectZolfStream(file.path);
+    platform::File opened(file.path);
+    const StreamHeader header = parseStreamHeader(opened);
     std::vector<std::uint8_t> output;
     std::vector<ZOLFover::DecodeFault> faults;
     std::int64_t frames = 0;
     for (auto _ : state) {
-        zolfcli::ParallelDecoder decoder(facts, factor, 32, threads);
-        const zolfcli::StreamDecoder& stream = decoder.geometry();
+        zolf::ParallelDecoder decoder(file.path, header, factor, 32, threads);
+        const zolf::StreamDecoder& stream = decoder.geometry();
         output.resize(stream.superFrameCount() * stream.superFrameBytes());
         faults.resize(stream.superFrameCount());
         decoder.decodeRun(0, stream.superFrameCount(), output.data(), faults.data());
@@ -133,7 +136,7 @@ void BM_DecodeStreamThreads(benchmark::State& state)
 // 2 and 4 threads where the machine has them, and one per core.
 void threadCounts(benchmark::internal::Benchmark* bench)
 {
-    const auto cores = static_cast<std::int64_t>(zolfcli::availableCores());
+    const auto cores = static_cast<std::int64_t>(platform::availableCores());
     for (const std::int64_t threads : {std::int64_t{2}, std::int64_t{4}})
         if (threads < cores)
             bench->Args({4, threads});

@@ -10,8 +10,7 @@
 #include "cli/atomic_output_file.h"
 #include "cli/cli_error.h"
 #include "cli/progress_bar.h"
-#include "cli/parallel_decoder.h"
-#include "cli/stream_decoder.h"
+#include "cli/stream_decoders.h"
 #include "cli/stream_facts.h"
 #include "cli/wave_output.h"
 
@@ -73,16 +72,15 @@ int runDecode(const DecodeOptions& options, std::ostream& out)
     });
     refuseToReplaceInput(options);
 
-    ParallelDecoder decoder(facts, factor, outputBits,
-                            decoderThreadsFor(facts, factor, outputBits, options.threads));
-    const StreamDecoder& stream = decoder.geometry();
+    const auto decoder = openStreamDecoders(facts, factor, outputBits, options.threads);
+    const zolf::StreamDecoder& stream = decoder->geometry();
     const std::uint64_t superFrameBytes = stream.superFrameBytes();
     const std::uint64_t total = stream.superFrameCount();
     const std::uint64_t dataBytes = total * superFrameBytes;
     const WaveFormat format{stream.channels(), static_cast<int>(stream.sampleRate()), stream.outputBits(),
                             chooseContainer(stream.channels(), stream.outputBits(), dataBytes)};
 
-    const std::uint64_t perWrite = superFramesPerWrite(superFrameBytes, decoder.threadCount());
+    const std::uint64_t perWrite = superFramesPerWrite(superFrameBytes, decoder->threadCount());
     const std::size_t bufferBytes = static_cast<std::size_t>(perWrite * superFrameBytes);
     std::vector<ZOLFover::DecodeFault> faults(static_cast<std::size_t>(perWrite));
 
@@ -97,7 +95,7 @@ int runDecode(const DecodeOptions& options, std::ostream& out)
     for (std::uint64_t first = 0; first < total;) {
         const std::uint64_t count = std::min(perWrite, total - first);
         std::uint8_t* buffer = queue.acquire();
-        const std::uint64_t reached = decoder.decodeRun(first, count, buffer, faults.data());
+        const std::uint64_t reached = decoder->decodeRun(first, count, buffer, faults.data());
         if (const auto error = undecodedRun(options, first, count, reached, total, faults)) {
             progress.finish();
             throw inputError(*error);

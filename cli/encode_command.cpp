@@ -88,7 +88,7 @@ std::string describeChannels(const ZOLFencoding::StreamLayout& layout)
 {
     if (layout.channelCount == 1)
         return "mono";
-    return layout.mixingMode == 0 ? "stereo as mid/side" : "stereo as left and right";
+    return layout.mixingMode == zolf::midSideMixing ? "stereo as mid/side" : "stereo as left and right";
 }
 
 } // namespace

@@ -8,15 +8,14 @@
 
 #include "cli/cli_error.h"
 #include "cli/stream_facts.h"
+#include "format/output_defaults.h"
+#include "format/zolf_words.h"
 
 namespace zolfcli {
 
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-constexpr const char* wordNames[8] = {"word0",   "framesPerSuperFrame", "samplesPerFrame", "word3",
-                                      "domainPositionDivisor", "channelCount", "mixingMode", "word7"};
 
 std::string fixed(double value, int decimals)
 {
@@ -84,14 +83,14 @@ ZolfSummary summarize(const StreamFacts& facts)
     summary.decodedSamples = facts.superFrameCount * facts.samplesPerSuperFrame;
     summary.undecodedSamples = facts.dataFrames - summary.decodedSamples;
     summary.mixer = mixerName(words);
-    if (words[zolf::channelCountWord] < 2 && words[zolf::mixingModeWord] != 2)
+    if (words[zolf::channelCountWord] < 2 && words[zolf::mixingModeWord] != zolf::noMixing)
         summary.mixerNote = "a stream of fewer than two channels plays unmixed, whatever its mixingMode";
     for (std::uint32_t factor : renderableFactors(facts)) {
         summary.factors.push_back(factor);
         summary.rates.push_back(std::uint64_t{factor} * summary.baseRate);
     }
     if (summary.factors.empty())
-        summary.fault = decoderFault(facts, 1, defaultOutputBits(facts.header.bitsPerSample));
+        summary.fault = decoderFault(facts, 1, zolf::defaultOutputBits(facts.header.bitsPerSample));
     return summary;
 }
 
@@ -114,8 +113,8 @@ void writeZolfListing(const StreamFacts& facts, const ZolfSummary& summary, std:
     listing.row("byte rate", std::to_string(d.byteRate));
     listing.row("block align", std::to_string(d.blockAlign));
     listing.row("bits per sample", std::to_string(d.bitsPerSample));
-    for (int i = 0; i < 8; ++i)
-        listing.row(wordNames[i], std::to_string(d.zolfWords[i]));
+    for (std::size_t i = 0; i < zolf::zolfWordCount; ++i)
+        listing.row(zolf::zolfWordNames[i], std::to_string(d.zolfWords[i]));
     listing.row("mixer", summary.mixer + (summary.mixerNote.empty() ? "" : " (" + summary.mixerNote + ")"));
     listing.row("super-frames",
                 std::to_string(facts.superFrameCount) + " of " + std::to_string(facts.samplesPerSuperFrame) +
@@ -137,8 +136,8 @@ void writeZolfListing(const StreamFacts& facts, const ZolfSummary& summary, std:
 Json zolfJson(const StreamFacts& facts, const ZolfSummary& summary)
 {
     Json words = Json::object();
-    for (int i = 0; i < 8; ++i)
-        words[wordNames[i]] = facts.description.zolfWords[i];
+    for (std::size_t i = 0; i < zolf::zolfWordCount; ++i)
+        words[zolf::zolfWordNames[i]] = facts.description.zolfWords[i];
     Json json = {{"file", displayName(facts.file)},
                  {"isZolf", true},
                  {"fmt", fmtJson(facts)},

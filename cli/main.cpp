@@ -1,4 +1,4 @@
-// zolf: describes, decodes and verifies ZOLF streams from the command line.
+// zolf: describes, decodes, verifies and encodes ZOLF streams from the command line.
 #include <exception>
 #include <iostream>
 #include <new>
@@ -11,6 +11,7 @@
 #include "cli/encode_command.h"
 #include "cli/info_command.h"
 #include "cli/verify_command.h"
+#include "format/output_defaults.h"
 
 namespace {
 
@@ -39,8 +40,8 @@ void addThreadsOption(CLI::App& command, unsigned& threads)
 
 int run(int argc, char** argv)
 {
-    CLI::App app{"Describes, decodes and verifies ZOLF fractal audio streams. A ZOLF stream renders at its base "
-                 "rate or at a power-of-two multiple of it.",
+    CLI::App app{"Describes, decodes, verifies and encodes ZOLF fractal audio streams. A ZOLF stream renders at its "
+                 "base rate or at a power-of-two multiple of it.",
                  "zolf"};
     app.set_version_flag("--version", std::string("zolf ") + ZOLF_VERSION);
     app.require_subcommand(1);
@@ -66,7 +67,8 @@ int run(int argc, char** argv)
     std::int64_t decodeRate = 0;
     int decodeBits = 0;
     CLI::App* decodeCommand = app.add_subcommand(
-        "decode", "Decode a ZOLF stream into a WAVE file, by default at the highest rate up to 192000 Hz");
+        "decode", "Decode a ZOLF stream into a WAVE file, by default at the highest rate up to " +
+                      std::to_string(zolf::highestDefaultOutputRate) + " Hz");
     decodeCommand->add_option("FILE", decodeInput, "ZOLF stream")->required();
     decodeCommand->add_option("-o,--output", decodeOutput, "WAVE file to write (replaced only once complete)")
         ->required();

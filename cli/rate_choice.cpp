@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/cli_error.h"
+#include "format/output_defaults.h"
 
 namespace zolfcli {
 
@@ -27,7 +28,7 @@ std::vector<std::uint32_t> factorsUpToDefaultRate(std::uint32_t baseRate)
     std::vector<std::uint32_t> factors{1};
     if (baseRate == 0)
         return factors;
-    while (std::uint64_t{baseRate} * factors.back() * 2 <= highestDefaultRate)
+    while (std::uint64_t{baseRate} * factors.back() * 2 <= zolf::highestDefaultOutputRate)
         factors.push_back(factors.back() * 2);
     return factors;
 }
@@ -57,14 +58,14 @@ std::uint32_t chooseFactor(std::uint32_t baseRate, const RateRequest& request)
 
 int chooseOutputBits(int streamBits, std::optional<int> requestedBits)
 {
-    if (requestedBits && *requestedBits != 16 && *requestedBits != 32)
+    if (!requestedBits)
+        return zolf::defaultOutputBits(streamBits);
+    if (*requestedBits != 16 && *requestedBits != 32)
         throw usageError("--bits " + std::to_string(*requestedBits) + " is not a width the decoder writes; use 16 or 32");
-    if (streamBits == 16)
-        return requestedBits.value_or(32);
-    if (requestedBits && *requestedBits != streamBits)
+    if (streamBits != 16 && *requestedBits != streamBits)
         throw usageError(std::string(streamBits == 8 ? "an " : "a ") + std::to_string(streamBits) + "-bit stream decodes to " + std::to_string(streamBits) +
                          "-bit samples only; --bits applies to 16-bit streams");
-    return streamBits;
+    return *requestedBits;
 }
 
 } // namespace zolfcli

@@ -6,13 +6,11 @@
 
 namespace zolfcli {
 
-// The highest output rate chosen unless the user asks for more.
-constexpr std::uint32_t highestDefaultRate = 192000;
-
 constexpr bool isPowerOfTwo(std::uint64_t value) { return value != 0 && (value & (value - 1)) == 0; }
 
 // Factors 1, 2, 4 ... whose rate base x factor stays at or below
-// highestDefaultRate; at least factor 1, even for a base rate above it.
+// zolf::highestDefaultOutputRate; at least factor 1, even for a base rate
+// above it.
 std::vector<std::uint32_t> factorsUpToDefaultRate(std::uint32_t baseRate);
 
 // What the command line asked for; at most one of the two is set.
@@ -28,9 +26,9 @@ struct RateRequest {
 // input error.
 std::uint32_t chooseFactor(std::uint32_t baseRate, const RateRequest& request);
 
-// Sample width of the decoded output. 16-bit streams decode to 32 bits
-// unless 16 is asked for; 8- and 32-bit streams keep their own width, and
-// asking them for another is a usage error.
+// Sample width of the decoded output: the requested one or
+// zolf::defaultOutputBits. Only 16-bit streams may ask for 16 or 32; asking
+// another stream for a width not its own is a usage error.
 int chooseOutputBits(int streamBits, std::optional<int> requestedBits);
 
 } // namespace zolfcli

@@ -9,6 +9,7 @@
 
 #include "cli/cli_error.h"
 #include "cli/rate_choice.h"
+#include "format/output_defaults.h"
 #include "platform/file.h"
 #include "stream/stream_parser.h"
 #include "superframe/channels_mixing.h"
@@ -53,14 +54,16 @@ std::string whyNotZolf(platform::File& file, const StreamHeader& header)
     if (header.dataStart + header.dataSize >= file.size())
         return "its data chunk runs to the end of the file: there is no ZOLF extension";
 
-    std::uint8_t bytes[8] = {};
-    const std::int64_t zolfHeader = std::int64_t{header.dataStart} + header.dataSize - 1;
-    if (!file.seek(zolfHeader, platform::SeekOrigin::begin) || file.read(bytes, 8) != 8 ||
-        std::memcmp(bytes, "ZOLF", 4) != 0)
+    std::uint8_t bytes[zolf::chunkHeaderBytes] = {};
+    const std::uint32_t zolfHeader = zolf::zolfHeaderStart(header.dataStart, header.dataSize);
+    const bool read = file.seek(zolfHeader, platform::SeekOrigin::begin) &&
+                      file.read(bytes, sizeof bytes) == static_cast<std::int32_t>(sizeof bytes);
+    const zolf::ChunkHeader zolfChunk = zolf::loadChunkHeader(bytes);
+    if (!read || zolfChunk.id != zolf::zolfChunkId)
         return "there is no ZOLF chunk where its data chunk ends";
-    const std::uint32_t size = bytes[4] | bytes[5] << 8 | bytes[6] << 16 | static_cast<std::uint32_t>(bytes[7]) << 24;
-    if (size != zolf::zolfChunkSize)
-        return "its ZOLF chunk is " + std::to_string(size) + " bytes, not 32";
+    if (zolfChunk.size != zolf::zolfChunkSize)
+        return "its ZOLF chunk is " + std::to_string(zolfChunk.size) + " bytes, not " +
+               std::to_string(zolf::zolfChunkSize);
     return "its MAP or FIND chunk is missing or cut short";
 }
 
@@ -114,10 +117,9 @@ StreamFacts inspectStream(const std::filesystem::path& file)
 
     if (facts.isZolf) {
         const StreamHeader& h = facts.header;
-        facts.dataFrames = h.blockAlign == 0 ? 0 : h.dataSize / h.blockAlign;
-        facts.samplesPerSuperFrame =
-            std::uint64_t{h.zolfWords[zolf::framesPerSuperFrameWord]} * h.zolfWords[zolf::samplesPerFrameWord];
-        facts.superFrameCount = facts.samplesPerSuperFrame == 0 ? 0 : facts.dataFrames / facts.samplesPerSuperFrame;
+        facts.dataFrames = zolf::dataFrames(h.dataSize, h.blockAlign);
+        facts.samplesPerSuperFrame = zolf::baseSamplesPerSuperFrame(h.zolfWords);
+        facts.superFrameCount = zolf::wholeSuperFrames(facts.dataFrames, h.zolfWords);
         return facts;
     }
 
@@ -140,16 +142,9 @@ StreamFacts inspectZolfStream(const std::filesystem::path& file)
 
 std::string mixerName(const zolf::ZolfWords& words)
 {
-    const auto mixer = ZOLFover::createMixer(ZOLFover::mixingSelectorFor(words[zolf::mixingModeWord]),
-                                             words[zolf::channelCountWord]);
-    if (dynamic_cast<const ZOLFover::LplusRMixingChannels*>(mixer.get()) != nullptr)
-        return "LplusRMixingChannels";
-    if (dynamic_cast<const ZOLFover::LminusRMixingChannels*>(mixer.get()) != nullptr)
-        return "LminusRMixingChannels";
-    return "NoneMixingChannels";
+    return std::string(ZOLFover::mixerName(ZOLFover::mixerKindFor(
+        ZOLFover::mixingSelectorFor(words[zolf::mixingModeWord]), words[zolf::channelCountWord])));
 }
-
-int defaultOutputBits(int streamBits) { return chooseOutputBits(streamBits, std::nullopt); }
 
 namespace {
 
@@ -169,12 +164,6 @@ zolf::OpenFault decoderFault(const StreamFacts& facts, std::uint32_t upsampleFac
     return zolf::checkDecoderGeometry(facts.header, decoderParameters(facts, upsampleFactor), outputBytes);
 }
 
-std::uint64_t decoderStorageBytes(const StreamFacts& facts, std::uint32_t upsampleFactor, int outputBits)
-{
-    const std::uint32_t outputBytes = zolf::outputBytesPerSample(facts.header.bitsPerSample, outputBits);
-    return zolf::decoderStorageBytes(facts.header, decoderParameters(facts, upsampleFactor), outputBytes);
-}
-
 std::vector<std::uint32_t> renderableFactors(const StreamFacts& facts)
 {
     std::vector<std::uint32_t> factors;
@@ -182,7 +171,7 @@ std::vector<std::uint32_t> renderableFactors(const StreamFacts& facts)
     if (bits != 8 && bits != 16 && bits != 32)
         return factors;
     for (std::uint32_t factor : factorsUpToDefaultRate(facts.header.sampleRate))
-        if (decoderFault(facts, factor, defaultOutputBits(bits)) == zolf::OpenFault::none)
+        if (decoderFault(facts, factor, zolf::defaultOutputBits(bits)) == zolf::OpenFault::none)
             factors.push_back(factor);
     return factors;
 }

@@ -48,15 +48,9 @@ StreamFacts inspectZolfStream(const std::filesystem::path& file);
 // The mixer the decoder builds for the stream's words.
 std::string mixerName(const zolf::ZolfWords& words);
 
-// The width of output samples when nothing else is asked for.
-int defaultOutputBits(int streamBits);
-
 // Why the decoder would refuse the stream at this factor (none when it would
 // not), with the output width the decode uses by default.
 zolf::OpenFault decoderFault(const StreamFacts& facts, std::uint32_t upsampleFactor, int outputBits);
-
-// About how many bytes that decoder allocates; 0 when it would be refused.
-std::uint64_t decoderStorageBytes(const StreamFacts& facts, std::uint32_t upsampleFactor, int outputBits);
 
 // Upsample factors up to the default highest rate at which the decoder can
 // be built.

@@ -6,9 +6,9 @@
 
 #include "cli/cli_error.h"
 #include "cli/progress_bar.h"
-#include "cli/parallel_decoder.h"
-#include "cli/stream_decoder.h"
+#include "cli/stream_decoders.h"
 #include "cli/stream_facts.h"
+#include "format/output_defaults.h"
 
 namespace zolfcli {
 
@@ -24,10 +24,9 @@ int runVerify(const VerifyOptions& options, std::ostream& out)
     const StreamFacts facts = inspectZolfStream(options.input);
     const std::uint32_t factor =
         withFileName(options.input, [&] { return chooseFactor(facts.header.sampleRate, options.rate); });
-    const int outputBits = defaultOutputBits(facts.header.bitsPerSample);
-    ParallelDecoder decoder(facts, factor, outputBits,
-                            decoderThreadsFor(facts, factor, outputBits, options.threads));
-    const StreamDecoder& stream = decoder.geometry();
+    const int outputBits = zolf::defaultOutputBits(facts.header.bitsPerSample);
+    const auto decoder = openStreamDecoders(facts, factor, outputBits, options.threads);
+    const zolf::StreamDecoder& stream = decoder->geometry();
 
     const double audioSeconds = static_cast<double>(facts.superFrameCount * facts.samplesPerSuperFrame) /
                                 static_cast<double>(facts.header.sampleRate);
@@ -35,13 +34,13 @@ int runVerify(const VerifyOptions& options, std::ostream& out)
 
     const std::string name = displayName(options.input);
     const std::uint64_t total = stream.superFrameCount();
-    const std::uint64_t perRun = superFramesPerThreadRun * decoder.threadCount();
+    const std::uint64_t perRun = superFramesPerThreadRun * decoder->threadCount();
     std::vector<ZOLFover::DecodeFault> faults(static_cast<std::size_t>(std::min(perRun, total)));
     std::uint64_t bad = 0;
     std::uint64_t unchecked = 0;
     for (std::uint64_t first = 0; first < total;) {
         const std::uint64_t count = std::min(perRun, total - first);
-        const std::uint64_t reached = decoder.decodeRun(first, count, nullptr, faults.data());
+        const std::uint64_t reached = decoder->decodeRun(first, count, nullptr, faults.data());
         for (std::uint64_t i = 0; i < reached; ++i) {
             if (faults[i] == ZOLFover::DecodeFault::none)
                 continue;

@@ -94,6 +94,18 @@ struct Fixtures {
     fs::path zeroFrames = zolftest::writeTempFile(zeroFramesStream(), "zero-frames.wav");
     fs::path malformed = zolftest::writeTempFile(malformedStream(), "malformed.wav");
     fs::path empty = zolftest::writeTempFile(emptyStream(), "empty.wav");
+    fs::path wideZolf = zolftest::writeTempFile(withLayout([](zolftest::ZolfFileLayout& s) { s.zolfSize = 36; }),
+                                                "wide-zolf.wav");
+    fs::path lateZolf = zolftest::writeTempFile(
+        withLayout([](zolftest::ZolfFileLayout& s) { s.zolfHeaderDelay = 3; }), "late-zolf.wav");
+
+    template <typename Change>
+    static Bytes withLayout(Change change)
+    {
+        zolftest::ZolfFileLayout fixture = zolftest::randomStream(streamOptions(27, 16, 2, 0));
+        change(fixture);
+        return zolftest::buildZolfFile(fixture);
+    }
 
     // Super-frame 1 of 3 ends after one code byte.
     static Bytes malformedStream()
@@ -125,6 +137,7 @@ struct Invocation {
     int status;
     const char* stdoutHas; // "" for no check
     const char* stderrHas;
+    bool silent = false;   // nothing at all on stdout and stderr
 };
 
 std::string resolve(const std::string& argument, const Fixtures& f)
@@ -139,6 +152,8 @@ std::string resolve(const std::string& argument, const Fixtures& f)
     if (argument == "@zeroFrames") return f.zeroFrames.string();
     if (argument == "@malformed") return f.malformed.string();
     if (argument == "@empty") return f.empty.string();
+    if (argument == "@wideZolf") return f.wideZolf.string();
+    if (argument == "@lateZolf") return f.lateZolf.string();
     if (argument == "@out") return tempPath("out.wav").string();
     if (argument == "@nodir") return (fs::path(testing::TempDir()) / "no-such-directory" / "out.wav").string();
     return argument;
@@ -150,6 +165,7 @@ TEST(ZolfCli, InvocationsGiveTheirStatusAndMessages)
     const Invocation table[] = {
         {"version", {"--version"}, 0, "zolf " ZOLF_VERSION, ""},
         {"help", {"--help"}, 0, "verify", ""},
+        {"help describes every command", {"--help"}, 0, "Describes, decodes, verifies and encodes", ""},
         {"decode help", {"decode", "--help"}, 0, "--factor", ""},
         {"no arguments", {}, 2, "", "info"},
         {"unknown command", {"play", "@stereo16"}, 2, "", "see zolf --help"},
@@ -157,6 +173,9 @@ TEST(ZolfCli, InvocationsGiveTheirStatusAndMessages)
         {"info of a directory", {"info", testing::TempDir()}, 1, "", "is a directory"},
         {"info of text", {"info", "@text"}, 1, "", "notes.txt: not a RIFF/WAVE file"},
         {"info of plain WAVE", {"info", "@plain"}, 0, "plain WAVE file, not a ZOLF stream", ""},
+        {"info of a ZOLF chunk of 36 bytes", {"info", "@wideZolf"}, 0, "its ZOLF chunk is 36 bytes, not 32", ""},
+        {"info of a ZOLF chunk out of place", {"info", "@lateZolf"}, 0,
+         "there is no ZOLF chunk where its data chunk ends", ""},
         {"info of a stream", {"info", "@stereo16"}, 0, "output rates           44100, 88200, 176400 Hz", ""},
         {"info names the words", {"info", "@stereo16"}, 0, "domainPositionDivisor  7", ""},
         {"info names the mixer", {"info", "@stereo16"}, 0, "mixer                  LplusRMixingChannels", ""},
@@ -185,9 +204,11 @@ TEST(ZolfCli, InvocationsGiveTheirStatusAndMessages)
          "super-frame 1 of 3 cannot be decoded"},
         {"threads 0", {"decode", "@stereo16", "-o", "@out", "--threads", "0"}, 2, "", "--threads"},
         {"threads 257", {"verify", "@stereo16", "-j", "257"}, 2, "", "--threads"},
-        {"decode quietly", {"decode", "@stereo16", "-o", "@out", "--quiet"}, 0, "", ""},
+        {"decode quietly", {"decode", "@stereo16", "-o", "@out", "--quiet"}, 0, "", "", true},
         {"decode says what it wrote", {"decode", "@stereo16", "-o", "@out"}, 0, "2 channels, 176400 Hz, 32-bit", ""},
         {"verify clean", {"verify", "@stereo16"}, 0, "all 3 super-frames decode cleanly at 176400 Hz", ""},
+        {"verify quietly still reports", {"verify", "@stereo16", "--quiet"}, 0, "all 3 super-frames decode cleanly",
+         ""},
         {"verify malformed", {"verify", "@malformed", "--factor", "2"}, 1,
          "super-frame 1: the code section runs past", ""},
         {"verify summary", {"verify", "@malformed"}, 1, "1 of 3 super-frames cannot be decoded", ""},
@@ -195,7 +216,7 @@ TEST(ZolfCli, InvocationsGiveTheirStatusAndMessages)
         {"verify no super-frames", {"verify", "@empty"}, 0, "all 0 super-frames decode cleanly", ""},
         {"verify on one thread", {"verify", "@malformed", "-j", "1"}, 1, "super-frame 1: the code section", ""},
         {"verify plain WAVE", {"verify", "@plain"}, 1, "", "not a ZOLF stream"},
-        {"encode plain WAVE", {"encode", "@plain", "-o", "@out", "--quiet"}, 0, "", ""},
+        {"encode plain WAVE", {"encode", "@plain", "-o", "@out", "--quiet"}, 0, "", "", true},
         {"encode says what it wrote", {"encode", "@plain", "-o", "@out"}, 0, "stereo as mid/side", ""},
         {"encode text", {"encode", "@text", "-o", "@out"}, 1, "", "notes.txt"},
         {"encode a missing file", {"encode", "@missing", "-o", "@out"}, 1, "", "no such file"},
@@ -210,6 +231,10 @@ TEST(ZolfCli, InvocationsGiveTheirStatusAndMessages)
         EXPECT_EQ(run.status, c.status) << c.name << "\nstdout: " << run.out << "\nstderr: " << run.err;
         EXPECT_NE(run.out.find(c.stdoutHas), std::string::npos) << c.name << "\nstdout: " << run.out;
         EXPECT_NE(run.err.find(c.stderrHas), std::string::npos) << c.name << "\nstderr: " << run.err;
+        if (c.silent) {
+            EXPECT_EQ(run.out, "") << c.name;
+            EXPECT_EQ(run.err, "") << c.name;
+        }
         if (!run.err.empty() && !c.arguments.empty()) {
             EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.name << ": one line\n" << run.err;
         }

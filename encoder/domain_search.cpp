@@ -12,11 +12,11 @@ DomainTables::DomainTables(std::uint32_t samplesPerFrame, std::uint32_t upsample
     : upsampleFactor(upsampleFactor),
       divisor(divisor),
       frameLength(samplesPerFrame * upsampleFactor),
-      starts(maxDomainIndex + 1),
+      starts(zolf::maxDomainIndex + 1),
       indexForStart(static_cast<std::size_t>(frameLength) + 1, -1),
       usable(static_cast<std::size_t>(frameLength) + 1, 0.0)
 {
-    for (std::uint32_t i = 0; i <= maxDomainIndex; ++i) {
+    for (std::uint32_t i = 0; i <= zolf::maxDomainIndex; ++i) {
         const double start = ZOLFdecoding::domainStart(i, upsampleFactor, divisor);
         const std::uint32_t clamped =
             start >= static_cast<double>(frameLength) ? frameLength : static_cast<std::uint32_t>(start);
@@ -32,7 +32,7 @@ std::int32_t DomainTables::indexLimit(std::uint32_t length, std::uint32_t decide
     if (decided < 2 * length)
         return -1;
     const std::uint64_t limit = std::uint64_t{divisor} * (decided - 2 * length);
-    return static_cast<std::int32_t>(std::min<std::uint64_t>(limit, maxDomainIndex));
+    return static_cast<std::int32_t>(std::min<std::uint64_t>(limit, zolf::maxDomainIndex));
 }
 
 DomainSearch::DomainSearch(const DomainTables& tables) : tables(tables), pairs(tables.getFrameLength()) {}
@@ -146,13 +146,12 @@ int DomainSearch::search(const double* target, double targetEnergy, std::uint32_
         for (int orientation = 0; orientation < 2; ++orientation) {
             const double product = orientation == 0 ? f[j] : b[j];
             const double scale = std::clamp(product / energy, -1.0, 1.0);
-            const auto k = static_cast<int>(std::fabs(scale) * 255.0 + 0.5);
+            const std::uint8_t k = zolf::nearestScaleByte(std::fabs(scale));
             if (k == 0)
                 continue;
-            const double quantised = (scale < 0 ? -1.0 : 1.0) * static_cast<double>(k) / 255.0;
+            const double quantised = zolf::blockScale(k, scale < 0);
             const double error = fixedError + targetEnergy - 2.0 * quantised * product + quantised * quantised * energy;
-            consider(error, static_cast<std::uint32_t>(tables.indexAt(start)), orientation == 1, scale < 0,
-                     static_cast<std::uint8_t>(k));
+            consider(error, static_cast<std::uint32_t>(tables.indexAt(start)), orientation == 1, scale < 0, k);
         }
         if (found == wanted)
             needed = std::max(needed, fixedError + targetEnergy - best[found - 1].error);

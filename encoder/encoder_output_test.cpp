@@ -9,7 +9,7 @@
 #include "encoder/encoder.h"
 #include "platform/file.h"
 #include "stream/decoder_handle.h"
-#include "stream/little_endian.h"
+#include "format/little_endian.h"
 #include "stream/stream_parser.h"
 #include "tests/support/random_stream.h"
 #include "tests/support/zolf_file_builder.h"

@@ -9,7 +9,8 @@ namespace ZOLFencoding {
 
 namespace {
 
-constexpr std::uint32_t cellLength = 8; // longest transformed block, in base-rate samples
+// The longest transformed block, in base-rate samples.
+constexpr std::uint32_t cellLength = 1u << zolf::maxTransformedExponent;
 
 std::uint8_t exponentOf(std::uint32_t length)
 {
@@ -38,7 +39,7 @@ FrameEncoder::FrameEncoder(std::uint32_t samplesPerFrame, std::uint32_t upsample
       simulated(frameLength),
       candidates(static_cast<std::size_t>(std::max(1, settings.candidates)))
 {
-    for (std::uint8_t e = 0; e < 4; ++e) {
+    for (unsigned e = 0; e <= zolf::maxTransformedExponent; ++e) {
         flatValues[e].resize((std::size_t{1} << e) * upsampleFactor);
         transformedValues[e].resize((std::size_t{1} << e) * upsampleFactor);
     }

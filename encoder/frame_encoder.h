@@ -122,8 +122,9 @@ private:
     std::uint32_t decidedSamples = 0; // base-rate samples
     FrameOutcome outcome;
 
-    std::vector<double> flatValues[4];
-    std::vector<double> transformedValues[4];
+    // One of each per block length up to the longest transformed block.
+    std::vector<double> flatValues[zolf::maxTransformedExponent + 1];
+    std::vector<double> transformedValues[zolf::maxTransformedExponent + 1];
     std::vector<double> longFlat;
     std::vector<double> centred;
     std::vector<double> products;

@@ -6,6 +6,8 @@
 
 #include "encoder/encode_error.h"
 #include "encoder/resampler.h"
+#include "encoder/zolf_writer.h"
+#include "format/output_defaults.h"
 #include "stream/decoder_factory.h"
 
 namespace ZOLFencoding {
@@ -20,17 +22,14 @@ bool isPowerOfTwo(std::uint64_t value) { return value != 0 && (value & (value - 
 StreamHeader headerFor(const StreamLayout& layout)
 {
     StreamHeader header;
-    header.formatTag = 1;
+    header.formatTag = zolf::pcmFormatTag;
     header.channels = 1;
     header.sampleRate = layout.sampleRate;
     header.bitsPerSample = static_cast<std::uint16_t>(layout.bitsPerSample);
     header.blockAlign = static_cast<std::uint16_t>(layout.bytesPerSample());
-    header.dataSize = static_cast<std::uint32_t>(layout.paddedFrames() * layout.bytesPerSample() + 1);
-    header.zolfWords[zolf::framesPerSuperFrameWord] = layout.framesPerSuperFrame;
-    header.zolfWords[zolf::samplesPerFrameWord] = layout.samplesPerFrame;
-    header.zolfWords[zolf::domainPositionDivisorWord] = layout.domainPositionDivisor;
-    header.zolfWords[zolf::channelCountWord] = layout.channelCount;
-    header.zolfWords[zolf::mixingModeWord] = layout.mixingMode;
+    header.dataSize =
+        static_cast<std::uint32_t>(zolf::declaredDataSize(layout.paddedFrames() * layout.bytesPerSample()));
+    header.zolfWords = layout.zolfWords();
     header.valid = 1;
     return header;
 }
@@ -39,7 +38,8 @@ void checkDecoderLimits(const StreamLayout& layout)
 {
     const StreamHeader header = headerFor(layout);
     const std::uint32_t outputBytes = zolf::outputBytesPerSample(static_cast<int>(layout.bitsPerSample), 32);
-    for (std::uint64_t factor = 1; factor == 1 || layout.sampleRate * factor <= highestOutputRate; factor *= 2) {
+    for (std::uint64_t factor = 1; factor == 1 || layout.sampleRate * factor <= zolf::highestDefaultOutputRate;
+         factor *= 2) {
         const auto parameters =
             zolf::decoderParametersFor(header, static_cast<std::uint32_t>(factor), layout.bitsPerSample);
         const zolf::OpenFault fault = zolf::checkDecoderGeometry(header, parameters, outputBytes);
@@ -73,10 +73,10 @@ StreamLayout planStream(const InputAudio& audio, const EncodeSettings& settings)
             throw settingsError("--base-rate " + std::to_string(settings.baseRate) + " Hz: the input's " +
                                 std::to_string(audio.sampleRate) +
                                 " Hz must be 2, 4, 8... times the base rate");
-        if (audio.sampleRate > highestOutputRate)
+        if (audio.sampleRate > zolf::highestDefaultOutputRate)
             throw settingsError("--base-rate: the input's " + std::to_string(audio.sampleRate) +
-                                " Hz is above the decoder's highest rate, " + std::to_string(highestOutputRate) +
-                                " Hz");
+                                " Hz is above the decoder's highest rate, " +
+                                std::to_string(zolf::highestDefaultOutputRate) + " Hz");
         layout.sampleRate = settings.baseRate;
         layout.fitFactor = audio.sampleRate / settings.baseRate;
         layout.mode = FitMode::rateDistortion;
@@ -104,7 +104,7 @@ StreamLayout planStream(const InputAudio& audio, const EncodeSettings& settings)
         layout.lsb = bits == 24 ? 256.0 : 1.0;
     }
 
-    layout.mixingMode = layout.channelCount == 2 && !settings.lossless ? 0 : 2;
+    layout.mixingMode = layout.channelCount == 2 && !settings.lossless ? zolf::midSideMixing : zolf::noMixing;
     const double steps = std::ldexp(1.0, maxQuality - settings.quality);
     layout.tolerance = settings.lossless ? 0.0 : layout.lsb * steps;
     // A byte is worth this much squared error when fitting to a master.
@@ -125,13 +125,25 @@ StreamLayout planStream(const InputAudio& audio, const EncodeSettings& settings)
     layout.superFrames = (layout.contentFrames + layout.samplesPerSuperFrame() - 1) / layout.samplesPerSuperFrame();
 
     // The decoder positions the file with signed 32-bit offsets.
-    const std::uint64_t largest = 44 + layout.paddedFrames() * layout.bytesPerSample() + 1 + 48 +
-                                  8 * layout.superFrames + 8 + layout.superFrames * layout.superFrameCapacity();
+    const std::uint64_t largest =
+        ZolfFilePositions(layout).findStart + layout.superFrames * layout.superFrameCapacity();
     if (largest > INT32_MAX)
         throw EncodeError(EncodeError::Kind::badInput,
                           "too long: the stream could pass 2 GiB, beyond what the decoder can position in");
     checkDecoderLimits(layout);
     return layout;
+}
+
+zolf::ZolfWords StreamLayout::zolfWords() const
+{
+    zolf::ZolfWords words{};
+    words[zolf::framesPerSuperFrameWord] = framesPerSuperFrame;
+    words[zolf::samplesPerFrameWord] = samplesPerFrame;
+    words[zolf::domainPositionDivisorWord] = domainPositionDivisor;
+    words[zolf::channelCountWord] = channelCount;
+    words[zolf::mixingModeWord] = mixingMode;
+    words[zolf::word7] = static_cast<std::uint32_t>(std::min<std::uint64_t>(contentFrames, UINT32_MAX));
+    return words;
 }
 
 SourceSignal prepareSource(const InputAudio& audio, const StreamLayout& layout)
@@ -152,7 +164,7 @@ SourceSignal prepareSource(const InputAudio& audio, const StreamLayout& layout)
     const std::size_t baseLength = static_cast<std::size_t>(layout.paddedFrames());
     source.anchors.assign(baseLength, layout.silence);
     if (layout.fitFactor == 1) {
-        if (channels == 2 && layout.mixingMode == 0) {
+        if (channels == 2 && layout.mixingMode == zolf::midSideMixing) {
             for (std::size_t i = 0; i < baseLength; ++i)
                 source.anchors[i] = static_cast<std::int32_t>(
                     (std::int64_t{source.channels[0][i]} + source.channels[1][i]) >> 1);

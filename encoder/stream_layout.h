@@ -5,6 +5,7 @@
 
 #include "encoder/audio_input.h"
 #include "encoder/frame_encoder.h"
+#include "format/zolf_words.h"
 
 namespace ZOLFencoding {
 
@@ -22,14 +23,13 @@ struct EncodeSettings {
 constexpr int maxQuality = 10;
 constexpr std::uint32_t defaultFramesPerSuperFrame = 16;
 constexpr std::uint32_t defaultSamplesPerFrame = 512;
-constexpr std::uint32_t highestOutputRate = 192000;
 
 // How an input becomes a stream: every number the encoder and the writer
 // need, in stored units (the sample values of the data chunk).
 struct StreamLayout {
     std::uint32_t bitsPerSample = 16; // stored width: 8, 16 or 32
     std::uint32_t channelCount = 1;
-    std::uint32_t mixingMode = 2;     // 0 mid/side, 2 unmixed
+    std::uint32_t mixingMode = zolf::noMixing; // or zolf::midSideMixing
     std::uint32_t sampleRate = 0;     // of the data chunk
     std::uint32_t fitFactor = 1;      // the factor at which the items are fitted
     std::uint32_t framesPerSuperFrame = defaultFramesPerSuperFrame;
@@ -56,10 +56,14 @@ struct StreamLayout {
     {
         return samplesPerSuperFrame() * channelCount * bytesPerSample();
     }
+    // The ZOLF chunk's words for this layout; word7 holds contentFrames,
+    // saturated at 32 bits.
+    zolf::ZolfWords zolfWords() const;
 };
 
 // Checks the input and the settings against each other and against the
-// decoder's limits at every factor up to 192000 Hz. Throws an EncodeError.
+// decoder's limits at every factor up to zolf::highestDefaultOutputRate.
+// Throws an EncodeError.
 StreamLayout planStream(const InputAudio& audio, const EncodeSettings& settings);
 
 // The samples a stream is coded from, padded with silence to whole

@@ -57,7 +57,7 @@ void SuperFrameEncoder::encodeToleranceFrame(std::size_t base, std::vector<Block
     first.offsetMax = layout.sampleMax;
     const std::int32_t* x0 = source.channels[0].data() + base;
 
-    if (layout.channelCount == 1 || layout.mixingMode != 0) {
+    if (layout.channelCount == 1 || layout.mixingMode != zolf::midSideMixing) {
         for (std::uint32_t k = 0; k < frameLength; ++k) {
             centre[0][k] = static_cast<double>(x0[k]);
             low[0][k] = centre[0][k] - t;

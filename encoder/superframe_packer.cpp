@@ -35,7 +35,7 @@ std::vector<std::uint8_t> packSuperFrame(const std::vector<BlockList>& channels,
     for (const BlockList& channel : channels)
         for (const Block& block : channel)
             if (!block.flat)
-                out.push_back(static_cast<std::uint8_t>(block.domainIndex & 0xFF));
+                out.push_back(zolf::domainIndexByte(block.domainIndex));
     for (const BlockList& channel : channels)
         for (const Block& block : channel)
             if (!block.flat)

@@ -18,7 +18,7 @@ TEST(SuperFramePacker, MatchesTheReferenceLayout)
     for (std::uint32_t bits : {8u, 16u, 32u}) {
         for (int channelCount : {1, 2, 3}) {
             std::vector<BlockList> channels(static_cast<std::size_t>(channelCount));
-            std::vector<std::vector<zolftest::BlockSpec>> reference(static_cast<std::size_t>(channelCount));
+            std::vector<std::vector<zolftest::BlockFields>> reference(static_cast<std::size_t>(channelCount));
             for (int c = 0; c < channelCount; ++c) {
                 for (int b = 0; b < 40; ++b) {
                     Block block;

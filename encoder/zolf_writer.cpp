@@ -1,10 +1,10 @@
 #include "encoder/zolf_writer.h"
 
-#include <algorithm>
 #include <stdexcept>
 
-#include "stream/little_endian.h"
-#include "stream/stream_header.h"
+#include "format/chunks.h"
+#include "format/little_endian.h"
+#include "format/zolf_words.h"
 
 namespace ZOLFencoding {
 
@@ -14,41 +14,73 @@ class Bytes {
 public:
     void u16(std::uint32_t v)
     {
-        data.push_back(static_cast<std::uint8_t>(v));
-        data.push_back(static_cast<std::uint8_t>(v >> 8));
+        std::uint8_t bytes[2];
+        zolf::storeU16(bytes, static_cast<std::uint16_t>(v));
+        append(bytes);
     }
     void u32(std::uint32_t v)
     {
-        u16(v & 0xFFFF);
-        u16(v >> 16);
+        std::uint8_t bytes[4];
+        zolf::storeU32(bytes, v);
+        append(bytes);
     }
-    void id(std::uint32_t chunk) { u32(chunk); }
+    void chunkHeader(std::uint32_t id, std::uint64_t size)
+    {
+        std::uint8_t bytes[zolf::chunkHeaderBytes];
+        zolf::storeChunkHeader(bytes, zolf::ChunkHeader{id, static_cast<std::uint32_t>(size)});
+        append(bytes);
+    }
+    void words(const zolf::ZolfWords& words)
+    {
+        std::uint8_t bytes[zolf::zolfChunkSize];
+        zolf::storeZolfWords(bytes, words);
+        append(bytes);
+    }
     std::vector<std::uint8_t> data;
+
+private:
+    template <std::size_t count>
+    void append(const std::uint8_t (&bytes)[count])
+    {
+        data.insert(data.end(), bytes, bytes + count);
+    }
 };
+
+// Bytes of the MAP body.
+std::uint64_t mapBytes(const StreamLayout& layout) { return zolf::mapEntryBytes * layout.superFrames; }
 
 } // namespace
 
-ZolfWriter::ZolfWriter(OutputSink& sink, const StreamLayout& layout) : sink(sink), layout(layout) {}
+ZolfFilePositions::ZolfFilePositions(const StreamLayout& layout)
+{
+    dataStart = zolf::riffHeaderBytes + zolf::chunkHeaderBytes + zolf::fmtBodyBytes + zolf::chunkHeaderBytes;
+    const std::uint64_t dataBytes = layout.paddedFrames() * layout.bytesPerSample();
+    mapStart = dataStart + dataBytes + zolf::chunkHeaderBytes + zolf::zolfChunkSize + zolf::chunkHeaderBytes;
+    findStart = mapStart + mapBytes(layout) + zolf::chunkHeaderBytes;
+}
+
+ZolfWriter::ZolfWriter(OutputSink& sink, const StreamLayout& layout) : sink(sink), layout(layout), positions(layout)
+{
+}
 
 void ZolfWriter::begin(const std::vector<std::int32_t>& anchors)
 {
+    if (anchors.size() != layout.paddedFrames())
+        throw std::logic_error("the data chunk does not hold the stream's padded frames");
     const std::uint32_t bytesPerSample = layout.bytesPerSample();
     dataBytes = anchors.size() * bytesPerSample;
 
     Bytes head;
-    head.id(zolf::riffChunkId);
-    head.u32(0); // patched by finish
-    head.id(zolf::waveFormId);
-    head.id(zolf::fmtChunkId);
-    head.u32(16);
+    head.chunkHeader(zolf::riffChunkId, 0); // size rewritten by finish
+    head.u32(zolf::waveFormId);
+    head.chunkHeader(zolf::fmtChunkId, zolf::fmtBodyBytes);
     head.u16(zolf::pcmFormatTag);
     head.u16(1);
     head.u32(layout.sampleRate);
     head.u32(layout.sampleRate * bytesPerSample);
     head.u16(bytesPerSample);
     head.u16(layout.bitsPerSample);
-    head.id(zolf::dataChunkId);
-    head.u32(static_cast<std::uint32_t>(dataBytes + 1));
+    head.chunkHeader(zolf::dataChunkId, zolf::declaredDataSize(dataBytes));
     sink.write(head.data.data(), head.data.size());
 
     std::vector<std::uint8_t> samples(std::size_t{1} << 16);
@@ -65,25 +97,17 @@ void ZolfWriter::begin(const std::vector<std::int32_t>& anchors)
     sink.write(samples.data(), filled);
 
     Bytes words;
-    words.id(zolf::zolfChunkId);
-    words.u32(zolf::zolfChunkSize);
-    const std::uint32_t content = static_cast<std::uint32_t>(std::min<std::uint64_t>(layout.contentFrames, UINT32_MAX));
-    for (std::uint32_t word : {0u, layout.framesPerSuperFrame, layout.samplesPerFrame, 0u,
-                               layout.domainPositionDivisor, layout.channelCount, layout.mixingMode, content})
-        words.u32(word);
-    words.id(zolf::mapChunkId);
-    words.u32(static_cast<std::uint32_t>(8 * layout.superFrames));
+    words.chunkHeader(zolf::zolfChunkId, zolf::zolfChunkSize);
+    words.words(layout.zolfWords());
+    words.chunkHeader(zolf::mapChunkId, mapBytes(layout));
     sink.write(words.data.data(), words.data.size());
 
-    mapStart = head.data.size() + dataBytes + words.data.size();
-    const std::vector<std::uint8_t> map(static_cast<std::size_t>(8 * layout.superFrames), 0);
+    const std::vector<std::uint8_t> map(static_cast<std::size_t>(mapBytes(layout)), 0);
     sink.write(map.data(), map.size());
 
     Bytes find;
-    find.id(zolf::findChunkId);
-    find.u32(0); // patched by finish
+    find.chunkHeader(zolf::findChunkId, 0); // size rewritten by finish
     sink.write(find.data.data(), find.data.size());
-    findStart = mapStart + map.size() + 8;
     entries.reserve(static_cast<std::size_t>(layout.superFrames));
 }
 
@@ -98,18 +122,20 @@ void ZolfWriter::finish()
 {
     if (entries.size() != layout.superFrames)
         throw std::logic_error("stream finished with super-frames missing");
-    std::vector<std::uint8_t> map(entries.size() * 8);
-    for (std::size_t k = 0; k < entries.size(); ++k) {
-        zolf::storeU32(map.data() + 8 * k, static_cast<std::uint32_t>(entries[k]));
-        zolf::storeU32(map.data() + 8 * k + 4, static_cast<std::uint32_t>(entries[k] >> 32));
-    }
-    sink.writeAt(mapStart, map.data(), map.size());
-    std::uint8_t size[4];
-    zolf::storeU32(size, static_cast<std::uint32_t>(findBytes));
-    sink.writeAt(findStart - 4, size, 4);
-    zolf::storeU32(size, static_cast<std::uint32_t>(getFileBytes() - 8));
-    sink.writeAt(4, size, 4);
+    std::vector<std::uint8_t> map(entries.size() * zolf::mapEntryBytes);
+    for (std::size_t k = 0; k < entries.size(); ++k)
+        zolf::storeU64(map.data() + zolf::mapEntryBytes * k, entries[k]);
+    sink.writeAt(positions.mapStart, map.data(), map.size());
+    rewriteChunkHeader(positions.findStart - zolf::chunkHeaderBytes, zolf::findChunkId, findBytes);
+    rewriteChunkHeader(0, zolf::riffChunkId, getFileBytes() - zolf::chunkHeaderBytes);
     sink.finish();
+}
+
+void ZolfWriter::rewriteChunkHeader(std::uint64_t position, std::uint32_t id, std::uint64_t size)
+{
+    std::uint8_t header[zolf::chunkHeaderBytes];
+    zolf::storeChunkHeader(header, zolf::ChunkHeader{id, static_cast<std::uint32_t>(size)});
+    sink.writeAt(position, header, sizeof header);
 }
 
 } // namespace ZOLFencoding

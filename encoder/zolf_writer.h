@@ -8,11 +8,20 @@
 
 namespace ZOLFencoding {
 
+// Where the writer puts the parts of a stream of this layout: the data
+// chunk's samples, the MAP body and the FIND body.
+struct ZolfFilePositions {
+    explicit ZolfFilePositions(const StreamLayout& layout);
+    std::uint64_t dataStart = 0;
+    std::uint64_t mapStart = 0;
+    std::uint64_t findStart = 0;
+};
+
 // Writes a ZOLF stream: an ordinary mono PCM WAVE (fmt, and data holding
 // channel 0's anchor samples) followed by the ZOLF, MAP and FIND chunks.
 // The data chunk declares one byte more than its samples, so that the ZOLF
-// header, which the format places at dataStart + dataSize - 1, starts right
-// after the last sample and no sample is overwritten.
+// header, which starts one byte before the declared end of data, follows the
+// last sample and no sample is overwritten.
 class ZolfWriter {
 public:
     ZolfWriter(OutputSink& sink, const StreamLayout& layout);
@@ -26,14 +35,15 @@ public:
 
     std::uint64_t getDataBytes() const { return dataBytes; }
     std::uint64_t getFindBytes() const { return findBytes; }
-    std::uint64_t getFileBytes() const { return findStart + findBytes; }
+    std::uint64_t getFileBytes() const { return positions.findStart + findBytes; }
 
 private:
+    void rewriteChunkHeader(std::uint64_t position, std::uint32_t id, std::uint64_t size);
+
     OutputSink& sink;
     const StreamLayout& layout;
+    const ZolfFilePositions positions;
     std::uint64_t dataBytes = 0;
-    std::uint64_t mapStart = 0;
-    std::uint64_t findStart = 0;
     std::uint64_t findBytes = 0;
     std::vector<std::uint64_t> entries;
 };

@@ -19,7 +19,7 @@
 
 #include "fuzz/superframe_exercise.h"
 #include "platform/file.h"
-#include "stream/little_endian.h"
+#include "format/little_endian.h"
 #include "stream/stream_parser.h"
 #include "superframe/channels_mixing.h"
 #include "tests/support/random_stream.h"

@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <optional>
 
+#include "format/output_defaults.h"
+
 namespace zolfplugin {
 
-constexpr int maxOutputRate = 192000;
+constexpr int maxOutputRate = static_cast<int>(zolf::highestDefaultOutputRate);
 constexpr int chunkFrames = 576;
 // The most the output module takes in one Write.
 constexpr int maxWriteBytes = 8192;

@@ -66,7 +66,7 @@ int startPlayback(const wchar_t* file)
 
     const StreamDescription& stream = state.currentStream;
     const std::uint32_t channelCount = stream.zolfWords[zolf::channelCountWord];
-    state.outputBits = stream.bitsPerSample == 16 ? 32 : stream.bitsPerSample;
+    state.outputBits = zolf::defaultOutputBits(stream.bitsPerSample);
     state.outputChannels = channelCount > INT32_MAX ? INT32_MAX : static_cast<int>(channelCount);
     state.outputRate = stream.sampleRate;
 

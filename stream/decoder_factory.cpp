@@ -23,6 +23,8 @@ std::string_view describeOpenFault(OpenFault fault)
     case OpenFault::zeroChannelCount: return "the channel count is 0";
     case OpenFault::zeroDomainPositionDivisor: return "the domain position divisor is 0";
     case OpenFault::geometryTooLarge: return "its super-frames are too large to decode";
+    case OpenFault::outOfMemory: return "there is not enough memory for its decoder";
+    case OpenFault::openingError: return "opening failed inside the decoder";
     }
     return "unknown fault";
 }

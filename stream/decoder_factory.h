@@ -23,6 +23,8 @@ enum class OpenFault {
     zeroChannelCount,
     zeroDomainPositionDivisor,
     geometryTooLarge,
+    outOfMemory,
+    openingError,
 };
 
 std::string_view describeOpenFault(OpenFault fault);

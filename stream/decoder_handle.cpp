@@ -1,21 +1,32 @@
 #include "stream/decoder_handle.h"
 
 #include <cstdint>
+#include <new>
 
-#include "stream/decoder_factory.h"
+namespace {
+
+// Each thread's own, as errno is: threads opening decoders side by side do
+// not see each other's refusals.
+thread_local zolf::OpenFault lastRefusal = zolf::OpenFault::none;
+
+} // namespace
 
 int openDecoder(const std::filesystem::path& fileName, int upsampleFactor, int bitsPerSample, int outputBits,
                 IReader** handle) noexcept
 {
     if (handle == nullptr)
         return 0;
+    // An allocation that fails leaves the caller without a decoder, as for
+    // any other stream that cannot be opened.
     try {
         zolf::OpenedDecoder opened = zolf::openStreamDecoder(fileName, upsampleFactor, bitsPerSample, outputBits);
+        lastRefusal = opened.fault;
         if (opened.reader)
             *handle = opened.reader.release();
+    } catch (const std::bad_alloc&) {
+        lastRefusal = zolf::OpenFault::outOfMemory;
     } catch (...) {
-        // An allocation that fails leaves the caller without a decoder, as
-        // for any other stream that cannot be opened.
+        lastRefusal = zolf::OpenFault::openingError;
     }
     return 0;
 }
@@ -55,4 +66,19 @@ int seekDecoder(int samplePosition, IReader* handle) noexcept
 void closeDecoder(IReader* handle) noexcept
 {
     delete handle;
+}
+
+zolf::HandleFault lastHandleFault(IReader* handle) noexcept
+{
+    zolf::HandleFault fault;
+    if (handle == nullptr) {
+        fault.refusal = lastRefusal;
+        return fault;
+    }
+    try {
+        fault.failure = handle->getLastFault();
+    } catch (...) {
+        fault.failure = ZOLFover::DecodeFault::decodingError;
+    }
+    return fault;
 }

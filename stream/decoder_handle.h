@@ -2,7 +2,9 @@
 
 #include <filesystem>
 
+#include "stream/decoder_factory.h"
 #include "stream/ireader.h"
+#include "superframe/decode_fault.h"
 
 // The handle operations. None of them lets an exception out.
 
@@ -24,3 +26,19 @@ int readDecoder(void* destination, int byteCount, IReader* handle) noexcept;
 int seekDecoder(int samplePosition, IReader* handle) noexcept;
 
 void closeDecoder(IReader* handle) noexcept;
+
+namespace zolf {
+
+// What the handle operations refused or failed at.
+struct HandleFault {
+    OpenFault refusal = OpenFault::none;                      // why openDecoder produced no decoder
+    ZOLFover::DecodeFault failure = ZOLFover::DecodeFault::none; // why readDecoder returned -1
+};
+
+} // namespace zolf
+
+// For a handle, why its last readDecoder returned -1 (no failure after a
+// super-frame that decoded). For a null handle, why the calling thread's
+// last openDecoder produced no decoder (no refusal after one that did):
+// callers keep their handle variable null until it opens.
+zolf::HandleFault lastHandleFault(IReader* handle) noexcept;

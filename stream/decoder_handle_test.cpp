@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/file.h"
@@ -43,6 +44,7 @@ public:
     }
     std::int32_t getTotalSamples() override { return totalSamples; }
     std::int32_t seek(std::int32_t position) override { return position; }
+    ZOLFover::DecodeFault getLastFault() const override { return ZOLFover::DecodeFault::none; }
 
 private:
     std::int32_t totalSamples;
@@ -52,7 +54,7 @@ private:
 
 // One channel, one frame of four one-sample flat blocks: the output is the
 // four anchors themselves.
-ZolfFileLayout fourSampleSpec(std::uint16_t bitsPerSample, std::vector<std::int32_t> anchors)
+ZolfFileLayout fourSampleLayout(std::uint16_t bitsPerSample, std::vector<std::int32_t> anchors)
 {
     ZolfFileLayout fixture;
     fixture.bitsPerSample = bitsPerSample;
@@ -96,7 +98,7 @@ TEST(OpenDecoder, ChoosesTheReaderFromTheSampleWidths)
     for (const WidthCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.bitsPerSample) + " bits as " + std::to_string(c.outputBits));
         const auto path = writeTempFile(
-            buildZolfFile(fourSampleSpec(static_cast<std::uint16_t>(c.bitsPerSample), *c.anchors)),
+            buildZolfFile(fourSampleLayout(static_cast<std::uint16_t>(c.bitsPerSample), *c.anchors)),
             "width" + std::to_string(c.bitsPerSample) + "_" + std::to_string(c.outputBits) + ".wav");
         IReader* handle = nullptr;
         EXPECT_EQ(openDecoder(path, 1, c.bitsPerSample, c.outputBits, &handle), 0);
@@ -128,7 +130,7 @@ Bytes twentyFourBitStream()
 
 Bytes withWords(void (*change)(ZolfFileLayout&))
 {
-    ZolfFileLayout fixture = fourSampleSpec(16, {1, 2, 3, 4});
+    ZolfFileLayout fixture = fourSampleLayout(16, {1, 2, 3, 4});
     change(fixture);
     return buildZolfFile(fixture);
 }
@@ -143,7 +145,7 @@ TEST(OpenDecoder, RefusesWhatItCannotDecodeAndLeavesTheHandleAlone)
         int outputBits;
         OpenFault fault;
     };
-    const Bytes good = buildZolfFile(fourSampleSpec(16, {1, 2, 3, 4}));
+    const Bytes good = buildZolfFile(fourSampleLayout(16, {1, 2, 3, 4}));
     const RefusalCase cases[] = {
         {"no such file", {}, 1, 16, 16, OpenFault::cannotOpenFile},
         {"plain wave", buildPlainWave(1, 44100, 16, Bytes(16, 1)), 1, 16, 16, OpenFault::notZolfStream},
@@ -192,6 +194,7 @@ TEST(OpenDecoder, RefusesWhatItCannotDecodeAndLeavesTheHandleAlone)
         IReader* handle = &sentinel;
         EXPECT_EQ(openDecoder(path, c.upsampleFactor, c.bitsPerSample, c.outputBits, &handle), 0);
         EXPECT_EQ(handle, &sentinel);
+        EXPECT_EQ(lastHandleFault(nullptr).refusal, c.fault) << zolf::describeOpenFault(c.fault);
 
         const zolf::OpenedDecoder opened =
             zolf::openStreamDecoder(path, c.upsampleFactor, c.bitsPerSample, c.outputBits);
@@ -215,7 +218,7 @@ TEST(OpenDecoder, DirectoryIsNotOpened)
 // The file is parsed again: what was probed before may have changed.
 TEST(OpenDecoder, ParsesTheFileAfresh)
 {
-    const Bytes zolfStream = buildZolfFile(fourSampleSpec(16, {1, 2, 3, 4}));
+    const Bytes zolfStream = buildZolfFile(fourSampleLayout(16, {1, 2, 3, 4}));
     const Bytes plain = buildPlainWave(1, 44100, 16, Bytes(16, 1));
     {
         const auto path = writeTempFile(zolfStream, "changing.wav");
@@ -285,7 +288,7 @@ TEST(OpenDecoder, OneChannelPlaysUnmixedWhateverItsMixingMode)
 {
     for (std::uint32_t mode : {0u, 1u, 2u, 7u}) {
         SCOPED_TRACE(mode);
-        ZolfFileLayout fixture = fourSampleSpec(16, {-9, 8, -7, 6});
+        ZolfFileLayout fixture = fourSampleLayout(16, {-9, 8, -7, 6});
         fixture.mixingMode = mode;
         const auto path = writeTempFile(buildZolfFile(fixture), "mono.wav");
         EXPECT_EQ(decodeAll(path, 1, 16, 16), pcm({-9, 8, -7, 6}, 2));
@@ -324,7 +327,7 @@ TEST(GetLengthMs, RoundsTheSecondsToSinglePrecisionBeforeScaling)
 TEST(GetLengthMs, CountsTheDataFramesAtTheOutputRate)
 {
     // 26 461 764 data frames of 4 bytes, played at twice the rate.
-    const auto path = writeTempFile(buildZolfFile(fourSampleSpec(16, {1, 2, 3, 4})), "long.wav");
+    const auto path = writeTempFile(buildZolfFile(fourSampleLayout(16, {1, 2, 3, 4})), "long.wav");
     platform::File file(path);
     StreamHeader header = parseStreamHeader(file);
     ASSERT_EQ(header.valid, 1);
@@ -346,7 +349,7 @@ TEST(CloseDecoder, DestroysTheReaderThroughItsInterface)
 
 TEST(CloseDecoder, ClosesTheReadersFile)
 {
-    const auto path = writeTempFile(buildZolfFile(fourSampleSpec(16, {1, 2, 3, 4})), "closing.wav");
+    const auto path = writeTempFile(buildZolfFile(fourSampleLayout(16, {1, 2, 3, 4})), "closing.wav");
     IReader* handle = nullptr;
     openDecoder(path, 1, 16, 16, &handle);
     ASSERT_NE(handle, nullptr);
@@ -360,6 +363,63 @@ TEST(ReadDecoder, AFailureInsideTheDecoderEndsTheStream)
     FakeReader throwing(0, nullptr, true);
     std::uint8_t buffer[8];
     EXPECT_EQ(readDecoder(buffer, 8, &throwing), -1);
+}
+
+// Three super-frames, the middle one ending after its first code byte.
+TEST(LastHandleFault, NamesWhyAReadEndedUntilASuperFrameDecodes)
+{
+    ZolfFileLayout fixture = fourSampleLayout(16, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+    const Bytes whole = fixture.superFrames[0];
+    fixture.superFrames = {whole, Bytes{whole[0]}, whole};
+    const auto path = writeTempFile(buildZolfFile(fixture), "failing.wav");
+
+    IReader* handle = nullptr;
+    openDecoder(path, 1, 16, 16, &handle);
+    ASSERT_NE(handle, nullptr);
+    std::uint8_t buffer[8];
+    const struct {
+        int seekTo; // -1: read on
+        int read;
+        ZOLFover::DecodeFault fault;
+    } steps[] = {
+        {-1, 8, ZOLFover::DecodeFault::none},
+        {-1, -1, ZOLFover::DecodeFault::codesPastData},
+        {-1, -1, ZOLFover::DecodeFault::codesPastData},
+        {8, 8, ZOLFover::DecodeFault::none},
+        {-1, -1, ZOLFover::DecodeFault::endOfStream},
+    };
+    for (const auto& step : steps) {
+        if (step.seekTo >= 0)
+            seekDecoder(step.seekTo, handle);
+        EXPECT_EQ(readDecoder(buffer, sizeof buffer, handle), step.read);
+        EXPECT_EQ(lastHandleFault(handle).failure, step.fault) << ZOLFover::describeFault(step.fault);
+        EXPECT_EQ(lastHandleFault(handle).refusal, OpenFault::none);
+    }
+    closeDecoder(handle);
+}
+
+// A refusal is kept per thread, as errno is, until the next open on it.
+TEST(LastHandleFault, ARefusalBelongsToTheThreadThatOpened)
+{
+    const auto good = writeTempFile(buildZolfFile(fourSampleLayout(16, {1, 2, 3, 4})), "good.wav");
+    IReader* handle = nullptr;
+    openDecoder(good, 0, 16, 16, &handle);
+    ASSERT_EQ(handle, nullptr);
+    ASSERT_EQ(lastHandleFault(nullptr).refusal, OpenFault::zeroUpsampleFactor);
+
+    std::thread other([&] {
+        EXPECT_EQ(lastHandleFault(nullptr).refusal, OpenFault::none);
+        IReader* opened = nullptr;
+        openDecoder(good, 3, 24, 16, &opened);
+        EXPECT_EQ(lastHandleFault(nullptr).refusal, OpenFault::unsupportedSampleWidth);
+    });
+    other.join();
+    EXPECT_EQ(lastHandleFault(nullptr).refusal, OpenFault::zeroUpsampleFactor);
+
+    openDecoder(good, 1, 16, 16, &handle);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(lastHandleFault(nullptr).refusal, OpenFault::none);
+    closeDecoder(handle);
 }
 
 // The player's whole use of a stream, through the description's slots.

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "superframe/decode_fault.h"
+
 // The decoder handle's interface: a stream of interleaved PCM bytes served
 // one decoded super-frame at a time.
 class IReader {
@@ -15,4 +17,6 @@ public:
     // Moves to the start of the super-frame that holds `position` (output
     // samples per channel) and returns that start.
     virtual std::int32_t seek(std::int32_t position) = 0;
+    // Why the last super-frame read failed; none after one that decoded.
+    virtual ZOLFover::DecodeFault getLastFault() const = 0;
 };

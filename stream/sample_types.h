@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "stream/little_endian.h"
+#include "format/little_endian.h"
 
 namespace zolf {
 

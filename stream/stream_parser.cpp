@@ -1,6 +1,6 @@
 #include "stream/stream_parser.h"
 
-#include "stream/little_endian.h"
+#include "format/little_endian.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ bool readChunkHeader(File& file, std::uint32_t& id, std::uint32_t& size)
 bool readZolfLayout(File& file, StreamHeader& header)
 {
     // The ZOLF header starts one byte before the declared end of data.
-    if (!moveTo(file, header.dataStart + header.dataSize - 1))
+    if (!moveTo(file, zolf::zolfHeaderStart(header.dataStart, header.dataSize)))
         return false;
     if (!readChunkHeader(file, header.zolfId, header.zolfSize))
         return false;
@@ -82,12 +82,12 @@ bool readRiffHeader(File& file, StreamHeader& header)
 bool readFormatChunk(File& file, std::uint32_t id, std::uint32_t size, StreamHeader& header)
 {
     header.fmtId = id;
-    header.fmtSize = 16;
+    header.fmtSize = zolf::fmtBodyBytes;
     header.formatTag = 0xFFFF;
     const bool complete = readU16(file, header.formatTag) && readU16(file, header.channels) &&
                           readU32(file, header.sampleRate) && readU32(file, header.byteRate) &&
                           readU16(file, header.blockAlign) && readU16(file, header.bitsPerSample);
-    return complete && moveForward(file, size - 16);
+    return complete && moveForward(file, size - zolf::fmtBodyBytes);
 }
 
 bool readZolfChunk(File& file, StreamHeader& header)

@@ -20,7 +20,7 @@ using namespace zolftest;
 
 // One channel, 16-bit, one super-frame of a single flat block over eight
 // samples. The words carry values that cannot be mistaken for each other.
-ZolfFileLayout referenceSpec()
+ZolfFileLayout referenceLayout()
 {
     ZolfFileLayout fixture;
     fixture.word0 = 0xA0A0A0A0;
@@ -47,7 +47,7 @@ constexpr std::size_t referenceFindAt = 116;
 constexpr std::size_t referenceFileSize = 125;
 constexpr std::size_t afterFormatChunk = 36;
 
-Bytes referenceFile() { return buildZolfFile(referenceSpec()); }
+Bytes referenceFile() { return buildZolfFile(referenceLayout()); }
 
 Bytes with(Bytes bytes, std::size_t at, const Bytes& inserted)
 {
@@ -124,7 +124,7 @@ std::vector<ProbeCase> probeCases()
         cases.push_back({std::move(name), std::move(bytes), isZolf});
     };
     const auto variant = [](auto change) {
-        ZolfFileLayout fixture = referenceSpec();
+        ZolfFileLayout fixture = referenceLayout();
         change(fixture);
         return buildZolfFile(fixture);
     };
@@ -211,7 +211,7 @@ TEST(StreamProbe, TellsCompleteZolfStreamsFromEverythingElse)
 
 TEST(StreamProbe, DescribesACompleteStream)
 {
-    ZolfFileLayout fixture = referenceSpec();
+    ZolfFileLayout fixture = referenceLayout();
     fixture.channels = 0xFFFF; // widened without sign
     fixture.blockAlign = 0xFFFF;
     fixture.sampleRate = 96000;
@@ -236,7 +236,7 @@ TEST(StreamProbe, DescribesACompleteStream)
 
 TEST(StreamProbe, CarriesMixingMode7AsRead)
 {
-    ZolfFileLayout fixture = referenceSpec();
+    ZolfFileLayout fixture = referenceLayout();
     fixture.mixingMode = 7;
     const StreamDescription d = probeStream(writeTempFile(buildZolfFile(fixture), "mixing7.wav"));
     EXPECT_EQ(d.isZolf, 1);
@@ -276,7 +276,7 @@ TEST(StreamProbe, MissingFileGivesADescriptionWithItsOperations)
 
 TEST(StreamParser, LocatesTheChunkBodiesOfACompleteStream)
 {
-    ZolfFileLayout fixture = referenceSpec();
+    ZolfFileLayout fixture = referenceLayout();
     fixture.mapEntries = std::vector<std::uint64_t>{0, 5, 6}; // three entries, not checked against the count
     const StreamHeader h = parseBytes(buildZolfFile(fixture), "layout");
 
@@ -310,7 +310,7 @@ TEST(StreamParser, StepsOverFormatChunksOfAnySizeExactly)
 {
     for (std::uint32_t extra : {0u, 2u, 24u, 101u}) {
         SCOPED_TRACE(extra);
-        ZolfFileLayout fixture = referenceSpec();
+        ZolfFileLayout fixture = referenceLayout();
         fixture.fmtExtraBytes = extra;
         const StreamHeader h = parseBytes(buildZolfFile(fixture), "fmt" + std::to_string(extra));
         EXPECT_EQ(h.valid, 1);

@@ -9,7 +9,7 @@
 #endif
 
 #include "reconstruction/array_allocation.h"
-#include "stream/little_endian.h"
+#include "format/little_endian.h"
 #include "stream/sample_types.h"
 
 using ZOLFover::DecodeFault;
@@ -71,8 +71,8 @@ bool ZOLFoverWAVE<In, Out>::moveTo(std::uint64_t position)
 template <typename In, typename Out>
 bool ZOLFoverWAVE<In, Out>::readMapEntry(std::uint64_t& entry)
 {
-    std::uint8_t bytes[8];
-    if (fileHandle.read(bytes, 8) != 8)
+    std::uint8_t bytes[zolf::mapEntryBytes];
+    if (fileHandle.read(bytes, zolf::mapEntryBytes) != zolf::mapEntryBytes)
         return false;
     entry = zolf::loadU64(bytes);
     return true;
@@ -97,7 +97,7 @@ std::int64_t ZOLFoverWAVE<In, Out>::readSuperFrame(std::uint8_t* destination)
     }
     std::uint64_t start = 0;
     std::uint64_t end = findSize;
-    if (!moveTo(mapStart + 8 * static_cast<std::uint64_t>(k)) || !readMapEntry(start) ||
+    if (!moveTo(mapStart + zolf::mapEntryBytes * static_cast<std::uint64_t>(k)) || !readMapEntry(start) ||
         (k + 1 < superFrameCount && !readMapEntry(end))) {
         setFault(DecodeFault::readFailed);
         return -1;

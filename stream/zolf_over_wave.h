@@ -23,6 +23,7 @@ public:
     std::int32_t read(std::uint8_t* destination, std::int32_t count) override;
     std::int32_t getTotalSamples() override;
     std::int32_t seek(std::int32_t position) override;
+    ZOLFover::DecodeFault getLastFault() const override { return AZOLFover::getLastFault(); }
 
     bool isOpen() const { return fileHandle.isOpen(); }
     std::uint32_t getSuperFrameCount() const { return superFrameCount; }

@@ -87,7 +87,7 @@ struct FlatStream {
 
     Bytes superFrame(std::size_t k) const
     {
-        std::vector<BlockSpec> blocks;
+        std::vector<BlockFields> blocks;
         for (unsigned e : exponents[k])
             blocks.push_back(flatBlock(e));
         return packSuperFrame({blocks}, 16);
@@ -265,7 +265,7 @@ TEST(ZOLFoverWAVE, TheDensestSuperFrameDecodesAtEveryFactor)
     fixture.framesPerSuperFrame = 1;
     fixture.samplesPerFrame = 8;
     fixture.anchors = {10, 200, 30, 240, 50, 160, 70, 128};
-    std::vector<BlockSpec> blocks;
+    std::vector<BlockFields> blocks;
     for (std::uint32_t k = 0; k < 8; ++k)
         blocks.push_back(transformedBlock(0, k % 7, k % 2 == 0 ? 120 : -200, k % 3 == 0));
     fixture.superFrames = {packSuperFrame({blocks}, 8)};
@@ -614,8 +614,8 @@ TEST(ZOLFoverWAVE, EightBitSamplesAreCarriedAsRawValues)
     fixture.anchors = {0, 1, 127, 128, 129, 200, 254, 255};
     // 8 + 3 codes and 3 stored offsets: within the 16 bytes a super-frame
     // of this geometry may take.
-    const std::vector<BlockSpec> channel0(8, flatBlock(0));
-    const std::vector<BlockSpec> channel1 = {flatBlock(2, 255), flatBlock(1, 128), flatBlock(1, 0)};
+    const std::vector<BlockFields> channel0(8, flatBlock(0));
+    const std::vector<BlockFields> channel1 = {flatBlock(2, 255), flatBlock(1, 128), flatBlock(1, 0)};
     fixture.superFrames = {packSuperFrame({channel0, channel1}, 8)};
     const auto path = writeTempFile(buildZolfFile(fixture), "raw8.wav");
 

@@ -3,19 +3,22 @@
 #include <algorithm>
 #include <bit>
 
+#include "format/code_byte.h"
+
 namespace ZOLFover {
 
 namespace {
-
-constexpr std::uint8_t flatBit = 0x80;
 
 // Block length in output samples, in 64 bits so that a flat exponent that
 // would wrap a 32-bit length to 0 shows as the huge length it stands for.
 std::uint64_t blockLength(std::uint8_t code, std::uint32_t upsampleFactor)
 {
-    const unsigned exponent = (code & flatBit) ? (code & 0x7Fu) % 32u : (code >> 5) & 0x03u;
-    return (std::uint64_t{1} << exponent) * upsampleFactor;
+    return (std::uint64_t{1} << zolf::codeExponent(code)) * upsampleFactor;
 }
+
+// A block's bytes in each of the domain-index and scale sections: one when
+// it is transformed.
+std::uint32_t transformByteCount(std::uint8_t code) { return zolf::isFlatCode(code) ? 0 : 1; }
 
 } // namespace
 
@@ -157,7 +160,7 @@ DecodeFault AZOLFover::unpackTransformBytes(const std::uint8_t*& p, const std::u
 
         std::uint32_t needed = 0;
         for (std::uint32_t k = 0; k < blockCount; ++k)
-            needed += (codes[k] & flatBit) == 0 ? 1 : 0;
+            needed += transformByteCount(codes[k]);
         if (needed > static_cast<std::uint64_t>(end - p))
             return scales ? DecodeFault::scalesPastData : DecodeFault::domainIndexesPastData;
 
@@ -166,7 +169,7 @@ DecodeFault AZOLFover::unpackTransformBytes(const std::uint8_t*& p, const std::u
         std::uint32_t count = 0;
         for (std::uint32_t k = 0; k < blockCount && count < needed; ++k) {
             out[count] = p[count];
-            count += (codes[k] & flatBit) == 0 ? 1 : 0;
+            count += transformByteCount(codes[k]);
         }
         p += needed;
         target.setCount(needed);

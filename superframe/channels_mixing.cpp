@@ -1,5 +1,7 @@
 #include "superframe/channels_mixing.h"
 
+#include "format/zolf_words.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -52,19 +54,39 @@ void LminusRMixingChannels::mix(IRawDataBuffer& buffer)
 std::int32_t mixingSelectorFor(std::uint32_t mixingMode)
 {
     switch (mixingMode) {
-    case 1: return 2;
-    case 2: return 0;
+    case zolf::sideMidMixing: return 2;
+    case zolf::noMixing: return 0;
     default: return 1;
     }
 }
 
-std::unique_ptr<IChannelsMixing> createMixer(std::int32_t mixingSelector, std::uint32_t channelCount)
+MixerKind mixerKindFor(std::int32_t mixingSelector, std::uint32_t channelCount)
 {
     if (channelCount >= 2) {
         if (mixingSelector == 1)
-            return std::make_unique<LplusRMixingChannels>();
+            return MixerKind::lPlusR;
         if (mixingSelector == 2)
-            return std::make_unique<LminusRMixingChannels>();
+            return MixerKind::lMinusR;
+    }
+    return MixerKind::none;
+}
+
+std::string_view mixerName(MixerKind kind)
+{
+    switch (kind) {
+    case MixerKind::lPlusR: return "LplusRMixingChannels";
+    case MixerKind::lMinusR: return "LminusRMixingChannels";
+    case MixerKind::none: break;
+    }
+    return "NoneMixingChannels";
+}
+
+std::unique_ptr<IChannelsMixing> createMixer(std::int32_t mixingSelector, std::uint32_t channelCount)
+{
+    switch (mixerKindFor(mixingSelector, channelCount)) {
+    case MixerKind::lPlusR: return std::make_unique<LplusRMixingChannels>();
+    case MixerKind::lMinusR: return std::make_unique<LminusRMixingChannels>();
+    case MixerKind::none: break;
     }
     return std::make_unique<NoneMixingChannels>();
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "superframe/raw_data_buffer.h"
 
@@ -35,8 +36,15 @@ public:
 // The stream word `mixingMode` as the decoder parameters carry it.
 std::int32_t mixingSelectorFor(std::uint32_t mixingMode);
 
+enum class MixerKind { lPlusR, lMinusR, none };
+
 // 1 gives L+R, 2 gives L-R, anything else no mixing. A stream of fewer than
 // two channels has no pair to mix and plays unmixed whatever its selector.
+MixerKind mixerKindFor(std::int32_t mixingSelector, std::uint32_t channelCount);
+
+// The mixer's class name, e.g. "LplusRMixingChannels".
+std::string_view mixerName(MixerKind kind);
+
 std::unique_ptr<IChannelsMixing> createMixer(std::int32_t mixingSelector, std::uint32_t channelCount);
 
 } // namespace ZOLFover

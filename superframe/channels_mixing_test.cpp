@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "superframe/channels_mixing.h"
@@ -93,28 +94,31 @@ TEST(ChannelsMixing, SelectorFromTheMixingModeWord)
         EXPECT_EQ(ZOLFover::mixingSelectorFor(c.mixingMode), c.selector) << "mixingMode " << c.mixingMode;
 }
 
+// The kind that names the mixer is the kind that is built.
 TEST(ChannelsMixing, MixerFromSelectorAndChannelCount)
 {
-    enum Kind { plus, minus, none };
+    using enum ZOLFover::MixerKind;
     const struct {
         std::int32_t selector;
         std::uint32_t channels;
-        Kind kind;
+        ZOLFover::MixerKind kind;
     } cases[] = {
-        {1, 2, plus}, {2, 2, minus}, {0, 2, none}, {3, 2, none}, {-1, 2, none},
-        {1, 4, plus}, {2, 3, minus},
+        {1, 2, lPlusR}, {2, 2, lMinusR}, {0, 2, none}, {3, 2, none}, {-1, 2, none},
+        {1, 4, lPlusR}, {2, 3, lMinusR},
         // Fewer than two channels: nothing to mix, whatever the selector.
         {1, 1, none}, {2, 1, none}, {1, 0, none},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE("selector " + std::to_string(c.selector) + " channels " + std::to_string(c.channels));
+        EXPECT_EQ(ZOLFover::mixerKindFor(c.selector, c.channels), c.kind);
         const std::unique_ptr<IChannelsMixing> mixer = ZOLFover::createMixer(c.selector, c.channels);
         ASSERT_NE(mixer, nullptr);
         const bool isPlus = dynamic_cast<LplusRMixingChannels*>(mixer.get()) != nullptr;
         const bool isMinus = dynamic_cast<LminusRMixingChannels*>(mixer.get()) != nullptr;
         const bool isNone = dynamic_cast<NoneMixingChannels*>(mixer.get()) != nullptr;
-        EXPECT_EQ(isPlus, c.kind == plus) << "selector " << c.selector << " channels " << c.channels;
-        EXPECT_EQ(isMinus, c.kind == minus) << "selector " << c.selector << " channels " << c.channels;
-        EXPECT_EQ(isNone, c.kind == none) << "selector " << c.selector << " channels " << c.channels;
+        EXPECT_EQ(isPlus, c.kind == lPlusR);
+        EXPECT_EQ(isMinus, c.kind == lMinusR);
+        EXPECT_EQ(isNone, c.kind == none);
     }
 
     // The mode word 7 of a stereo stream ends up as L+R.

@@ -1,5 +1,7 @@
 #include "superframe/zolf_manager.h"
 
+#include "format/code_byte.h"
+#include "format/scale_byte.h"
 #include "reconstruction/checked_access.h"
 
 namespace ZOLFover {
@@ -28,14 +30,14 @@ ZOLFdecoding::ZOLFdecoder& ZOLFManager::getDecoder(std::uint32_t channel)
 
 namespace {
 
-// k / 255 for every scale byte k, each the same correctly rounded quotient
-// the division gives, looked up instead of divided once per block.
+// The magnitude of every scale byte, looked up instead of divided once per
+// block.
 class ScaleMagnitudes {
 public:
     ScaleMagnitudes()
     {
         for (unsigned k = 0; k < 256; ++k)
-            values[k] = static_cast<double>(k) / 255.0;
+            values[k] = zolf::scaleMagnitude(static_cast<std::uint8_t>(k));
     }
     double operator[](std::uint8_t k) const { return values[k]; }
 
@@ -110,16 +112,16 @@ bool ZOLFManager::loadItems(ZOLFdecoding::IFractalDataContainer& source,
             const std::uint8_t code = codes[block];
             item.length = length;
             item.offset = offsets[block];
-            if (code & 0x80) {
+            if (zolf::isFlatCode(code)) {
                 item.flat = 1;
             } else {
                 if (transformed >= transformedCount || transformed >= scaleCount)
                     return false;
                 item.flat = 0;
-                item.reversed = (code & 0x10) ? 1 : 0;
-                item.domainIndex = (static_cast<std::uint32_t>(code & 0x07) << 8) | domainIndexes[transformed];
+                item.reversed = zolf::codeReversed(code) ? 1 : 0;
+                item.domainIndex = zolf::codeDomainIndex(code, domainIndexes[transformed]);
                 const double magnitude = scaleMagnitudes[scales[transformed]];
-                item.scale = (code & 0x08) ? -magnitude : magnitude;
+                item.scale = zolf::codeNegative(code) ? -magnitude : magnitude;
                 ++transformed;
             }
             item.position = static_cast<std::uint32_t>(position);

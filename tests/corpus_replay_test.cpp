@@ -14,10 +14,11 @@
 
 #include "fuzz/play_through.h"
 #include "fuzz/superframe_exercise.h"
+#include "decoding/parallel_decoder.h"
+#include "format/output_defaults.h"
 #include "platform/file.h"
 #include "stream/decoder_factory.h"
 #include "stream/stream_parser.h"
-#include "superframe/azolf_over.h"
 
 namespace {
 
@@ -58,9 +59,10 @@ TEST(CorpusReplay, EveryFilePlaysToACleanEndAtEveryFactor)
     }
 }
 
-// What verify says of a file at one factor: why the decoder was refused, or
-// the reason of every super-frame that fails, in order.
-std::string verdictAt(const fs::path& file, int upsampleFactor)
+// What verify says of a file at one factor, through the same threaded
+// decoder: why the decoder was refused, or the reason of every super-frame
+// that fails, in order.
+std::string verdictAt(const fs::path& file, std::uint32_t upsampleFactor)
 {
     StreamHeader header;
     {
@@ -69,24 +71,19 @@ std::string verdictAt(const fs::path& file, int upsampleFactor)
     }
     if (header.valid != 1)
         return "not a ZOLF stream";
-    const int outputBits = header.bitsPerSample == 16 ? 32 : header.bitsPerSample;
-    zolf::OpenedDecoder opened = zolf::openStreamDecoder(file, upsampleFactor, header.bitsPerSample, outputBits);
-    if (!opened.reader)
-        return "refused: " + std::string(zolf::describeOpenFault(opened.fault));
-    const auto& decoder = dynamic_cast<const ZOLFover::AZOLFover&>(*opened.reader);
-    const ZOLFover::DecoderParameters& p = decoder.getParameters();
-    const std::int64_t superFrameSamples = std::int64_t{p.framesPerSuperFrame} * p.samplesPerFrame * p.upsampleFactor;
-    std::vector<std::uint8_t> buffer(1 << 16);
-    std::string verdict;
-    for (std::int64_t k = 0;; ++k) {
-        if (k * superFrameSamples > INT32_MAX)
-            return verdict + "beyond a seek";
-        opened.reader->seek(static_cast<std::int32_t>(k * superFrameSamples));
-        if (opened.reader->read(buffer.data(), static_cast<std::int32_t>(buffer.size())) >= 0)
-            continue;
-        if (decoder.getLastFault() == ZOLFover::DecodeFault::endOfStream)
-            return verdict + "end";
-        verdict += std::to_string(k) + ": " + std::string(ZOLFover::describeFault(decoder.getLastFault())) + "; ";
+    try {
+        zolf::ParallelDecoder decoder(file, header, upsampleFactor, zolf::defaultOutputBits(header.bitsPerSample), 2);
+        const std::uint64_t total = decoder.geometry().superFrameCount();
+        std::vector<ZOLFover::DecodeFault> faults(static_cast<std::size_t>(total));
+        const std::uint64_t reached = decoder.decodeRun(0, total, nullptr, faults.data());
+        std::string verdict;
+        for (std::uint64_t k = 0; k < reached; ++k) {
+            if (faults[k] != ZOLFover::DecodeFault::none)
+                verdict += std::to_string(k) + ": " + std::string(ZOLFover::describeFault(faults[k])) + "; ";
+        }
+        return verdict + std::to_string(total - reached) + " not reached";
+    } catch (const zolf::DecoderRefused& refused) {
+        return "refused: " + std::string(zolf::describeOpenFault(refused.fault()));
     }
 }
 
@@ -100,7 +97,7 @@ TEST(CorpusReplay, EveryFileHasOneVerdictAtEveryFactor)
     for (const fs::path& file : filesIn(corpusDirectory())) {
         SCOPED_TRACE(file.filename().string());
         const std::string atBaseRate = verdictAt(file, 1);
-        for (int factor : {2, 4, 8}) {
+        for (std::uint32_t factor : {2u, 4u, 8u}) {
             SCOPED_TRACE(factor);
             if (file.filename() == factorDependent)
                 EXPECT_NE(verdictAt(file, factor), atBaseRate);

@@ -152,7 +152,7 @@ constexpr double flatTolerance = 24.0;
 constexpr double fitTolerance = 600.0;
 
 void fitBlock(const std::vector<double>& x, std::size_t block, unsigned exponent, const Domains* domains,
-              std::vector<zolftest::BlockSpec>& out)
+              std::vector<zolftest::BlockFields>& out)
 {
     const std::uint32_t length = 1u << exponent;
     double deviation = 0.0;
@@ -199,13 +199,13 @@ std::vector<std::int32_t> synthesizeMelody(const SampleGeometry& geometry)
     return samples;
 }
 
-std::vector<zolftest::BlockSpec> fitFrame(const std::int32_t* frame, std::uint32_t samplesPerFrame)
+std::vector<zolftest::BlockFields> fitFrame(const std::int32_t* frame, std::uint32_t samplesPerFrame)
 {
     const std::vector<double> x(frame, frame + samplesPerFrame);
     Domains domains[4];
     for (unsigned exponent = 1; exponent < 4; ++exponent)
         domains[exponent] = prepareDomains(x, 1u << exponent);
-    std::vector<zolftest::BlockSpec> blocks;
+    std::vector<zolftest::BlockFields> blocks;
     for (std::size_t block = 0; block < samplesPerFrame; block += 8)
         fitBlock(x, block, 3, domains, blocks);
     return blocks;
@@ -226,7 +226,7 @@ zolftest::ZolfFileLayout sampleStream(const SampleGeometry& geometry)
 
     const std::uint32_t n = geometry.samplesPerFrame;
     for (std::uint32_t k = 0; k < geometry.superFrames; ++k) {
-        std::vector<zolftest::BlockSpec> blocks;
+        std::vector<zolftest::BlockFields> blocks;
         for (std::uint32_t f = 0; f < geometry.framesPerSuperFrame; ++f) {
             const std::size_t frameStart = (std::size_t{k} * geometry.framesPerSuperFrame + f) * n;
             const auto frameBlocks = fitFrame(&fixture.anchors[frameStart], n);

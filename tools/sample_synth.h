@@ -21,7 +21,7 @@ struct SampleGeometry {
 std::vector<std::int32_t> synthesizeMelody(const SampleGeometry& geometry);
 
 // The blocks of one frame fitted to `frame` (samplesPerFrame values).
-std::vector<zolftest::BlockSpec> fitFrame(const std::int32_t* frame, std::uint32_t samplesPerFrame);
+std::vector<zolftest::BlockFields> fitFrame(const std::int32_t* frame, std::uint32_t samplesPerFrame);
 
 // The whole stream. Every step uses only basic double operations, so the
 // result is the same byte for byte on every IEEE machine.

@@ -13,7 +13,7 @@ namespace {
 using zolftest::Bytes;
 using zolftest::ZolfFileLayout;
 
-ZolfFileLayout validSpec()
+ZolfFileLayout validLayout()
 {
     zolftest::RandomStreamOptions options;
     options.seed = 77;
@@ -31,38 +31,38 @@ std::vector<Damage> damagedFiles()
     const auto add = [&](const char* name, const ZolfFileLayout& fixture) {
         files.push_back({name, zolftest::buildZolfFile(fixture)});
     };
-    ZolfFileLayout fixture = validSpec();
+    ZolfFileLayout fixture = validLayout();
     fixture.superFrames[1].assign(fixture.superFrames[1].size(), 0x5A); // codes that do not tile the frames
     add("garbageSuperFrame", fixture);
-    fixture = validSpec();
+    fixture = validLayout();
     fixture.mapEntries = std::vector<std::uint64_t>{0, 400, 100};
     add("mapRunsBackwards", fixture);
-    fixture = validSpec();
+    fixture = validLayout();
     fixture.mapEntries = std::vector<std::uint64_t>{0, std::uint64_t{1} << 40, 100};
     add("mapBeyondFind", fixture);
-    fixture = validSpec();
+    fixture = validLayout();
     fixture.findSize = 0x7FFFFFF0;
     add("findLargerThanFile", fixture);
-    fixture = validSpec();
+    fixture = validLayout();
     fixture.samplesPerFrame = 1u << 30;
     add("hugeFrames", fixture);
-    fixture = validSpec();
+    fixture = validLayout();
     fixture.channelCount = 0;
     add("noChannels", fixture);
-    fixture = validSpec();
+    fixture = validLayout();
     fixture.channelCount = 1000;
     add("thousandChannels", fixture);
-    fixture = validSpec();
+    fixture = validLayout();
     fixture.domainPositionDivisor = 0;
     add("zeroDivisor", fixture);
-    fixture = validSpec();
+    fixture = validLayout();
     fixture.framesPerSuperFrame = 0;
     add("zeroFrames", fixture);
 
-    Bytes truncated = zolftest::buildZolfFile(validSpec());
+    Bytes truncated = zolftest::buildZolfFile(validLayout());
     truncated.resize(truncated.size() - 40);
     files.push_back({"cutInFind", truncated});
-    Bytes wide = zolftest::buildZolfFile(validSpec());
+    Bytes wide = zolftest::buildZolfFile(validLayout());
     wide[34] = 24; // bitsPerSample of the fmt chunk
     files.push_back({"24bitSamples", wide});
     files.push_back({"empty", Bytes{}});
@@ -70,7 +70,7 @@ std::vector<Damage> damagedFiles()
 
     // Random bytes changed anywhere after the RIFF header.
     std::mt19937 random(2024);
-    const Bytes valid = zolftest::buildZolfFile(validSpec());
+    const Bytes valid = zolftest::buildZolfFile(validLayout());
     for (int variant = 0; variant < 8; ++variant) {
         Bytes damaged = valid;
         for (int i = 0; i < 24; ++i)

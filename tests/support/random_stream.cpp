@@ -29,7 +29,7 @@ private:
 std::int32_t sampleLow(unsigned bits) { return bits == 8 ? 0 : bits == 16 ? -32768 : -(1 << 30); }
 std::int32_t sampleHigh(unsigned bits) { return bits == 8 ? 255 : bits == 16 ? 32767 : (1 << 30); }
 
-BlockSpec randomBlock(Random& random, const RandomStreamOptions& options, std::uint32_t room)
+BlockFields randomBlock(Random& random, const RandomStreamOptions& options, std::uint32_t room)
 {
     const std::uint32_t n = options.samplesPerFrame;
     unsigned exponent = random.below(4);
@@ -66,7 +66,7 @@ ZolfFileLayout randomStream(const RandomStreamOptions& options)
         fixture.anchors.push_back(random.between(sampleLow(options.bitsPerSample), sampleHigh(options.bitsPerSample)));
 
     for (std::uint32_t k = 0; k < options.superFrames; ++k) {
-        std::vector<std::vector<BlockSpec>> channels(options.channelCount);
+        std::vector<std::vector<BlockFields>> channels(options.channelCount);
         for (auto& blocks : channels) {
             for (std::uint32_t frame = 0; frame < options.framesPerSuperFrame; ++frame) {
                 for (std::uint32_t position = 0; position < options.samplesPerFrame;) {

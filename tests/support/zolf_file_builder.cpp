@@ -12,19 +12,19 @@
 
 namespace zolftest {
 
-BlockSpec flatBlock(unsigned exponent, std::int32_t offset)
+BlockFields flatBlock(unsigned exponent, std::int32_t offset)
 {
-    BlockSpec block;
+    BlockFields block;
     block.flat = true;
     block.exponent = exponent;
     block.offset = offset;
     return block;
 }
 
-BlockSpec transformedBlock(unsigned exponent, std::uint32_t domainIndex, int scale, bool reversed,
+BlockFields transformedBlock(unsigned exponent, std::uint32_t domainIndex, int scale, bool reversed,
                            std::int32_t offset)
 {
-    BlockSpec block;
+    BlockFields block;
     block.flat = false;
     block.exponent = exponent;
     block.domainIndex = domainIndex;
@@ -35,7 +35,7 @@ BlockSpec transformedBlock(unsigned exponent, std::uint32_t domainIndex, int sca
     return block;
 }
 
-std::uint8_t codeOf(const BlockSpec& block)
+std::uint8_t codeOf(const BlockFields& block)
 {
     if (block.flat)
         return static_cast<std::uint8_t>(0x80 | (block.exponent & 0x7F));
@@ -78,7 +78,7 @@ void appendSample(Bytes& out, std::int32_t value, unsigned bitsPerSample)
     }
 }
 
-Bytes packSuperFrame(const std::vector<std::vector<BlockSpec>>& channels, unsigned bitsPerSample)
+Bytes packSuperFrame(const std::vector<std::vector<BlockFields>>& channels, unsigned bitsPerSample)
 {
     Bytes out;
     for (const auto& channel : channels)

@@ -11,7 +11,7 @@ namespace zolftest {
 using Bytes = std::vector<std::uint8_t>;
 
 // One block of a channel's super-frame, before packing.
-struct BlockSpec {
+struct BlockFields {
     bool flat = true;
     unsigned exponent = 0;        // length 2^exponent base-rate samples; flat codes take 0..127
     std::uint32_t domainIndex = 0; // 11 bits
@@ -21,17 +21,17 @@ struct BlockSpec {
     std::int32_t offset = 0;       // stored for channels 1 and up only
 };
 
-BlockSpec flatBlock(unsigned exponent, std::int32_t offset = 0);
+BlockFields flatBlock(unsigned exponent, std::int32_t offset = 0);
 // `scale` in 255ths, its sign giving the sign bit.
-BlockSpec transformedBlock(unsigned exponent, std::uint32_t domainIndex, int scale, bool reversed = false,
+BlockFields transformedBlock(unsigned exponent, std::uint32_t domainIndex, int scale, bool reversed = false,
                            std::int32_t offset = 0);
 
 // The code byte of a block.
-std::uint8_t codeOf(const BlockSpec& block);
+std::uint8_t codeOf(const BlockFields& block);
 
 // The four sections of one compressed super-frame: codes of every channel,
 // stored offsets of channels 1 and up, domain-index bytes, scale bytes.
-Bytes packSuperFrame(const std::vector<std::vector<BlockSpec>>& channels, unsigned bitsPerSample);
+Bytes packSuperFrame(const std::vector<std::vector<BlockFields>>& channels, unsigned bitsPerSample);
 
 // A whole ZOLF file, laid out by the format's placement rules: the ZOLF
 // header at dataStart + dataSize - 1, MAP right after the eight words, FIND

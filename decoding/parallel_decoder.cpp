@@ -1,4 +1,4 @@
-#include "cli/parallel_decoder.h"
+#include "decoding/parallel_decoder.h"
 
 #include <algorithm>
 #include <atomic>
@@ -6,16 +6,9 @@
 #include <system_error>
 #include <utility>
 
-#if defined(__linux__)
-#include <sched.h>
-#endif
-
-namespace zolfcli {
+namespace zolf {
 
 namespace {
-
-// More threads than this buy nothing but memory.
-constexpr std::uint64_t maxThreads = 256;
 
 // Lowers `value` to `candidate` unless it is lower already.
 void lowerTo(std::atomic<std::uint64_t>& value, std::uint64_t candidate)
@@ -26,42 +19,6 @@ void lowerTo(std::atomic<std::uint64_t>& value, std::uint64_t candidate)
 }
 
 } // namespace
-
-unsigned availableCores()
-{
-#if defined(__linux__)
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
-        return static_cast<unsigned>(CPU_COUNT(&allowed));
-#endif
-    return std::max(1u, std::thread::hardware_concurrency());
-}
-
-unsigned chooseThreadCount(const ThreadLimits& limits)
-{
-    if (!limits.everySuperFrameSeekable)
-        return 1;
-    std::uint64_t count = limits.requested != 0 ? limits.requested : std::max(1u, limits.cores);
-    count = std::min({count, limits.superFrames, maxThreads});
-    if (limits.bytesPerDecoder > 0)
-        count = std::min(count, decoderMemoryBudget / limits.bytesPerDecoder);
-    return static_cast<unsigned>(std::max<std::uint64_t>(count, 1));
-}
-
-unsigned decoderThreadsFor(const StreamFacts& facts, std::uint32_t upsampleFactor, int outputBits,
-                           unsigned requested)
-{
-    ThreadLimits limits;
-    limits.requested = requested;
-    limits.cores = availableCores();
-    limits.superFrames = facts.superFrameCount;
-    limits.bytesPerDecoder = decoderStorageBytes(facts, upsampleFactor, outputBits);
-    const std::uint64_t lastStart =
-        facts.superFrameCount == 0 ? 0 : (facts.superFrameCount - 1) * facts.samplesPerSuperFrame * upsampleFactor;
-    limits.everySuperFrameSeekable = StreamDecoder::seekReaches(lastStart);
-    return chooseThreadCount(limits);
-}
 
 struct ParallelDecoder::Run {
     std::uint64_t first = 0;
@@ -74,13 +31,13 @@ struct ParallelDecoder::Run {
     std::atomic<std::uint64_t> unreachableFrom{std::numeric_limits<std::uint64_t>::max()};
 };
 
-ParallelDecoder::ParallelDecoder(const StreamFacts& facts, std::uint32_t upsampleFactor, int outputBits,
-                                 unsigned threadCount)
+ParallelDecoder::ParallelDecoder(const std::filesystem::path& file, const StreamHeader& header,
+                                 std::uint32_t upsampleFactor, int outputBits, unsigned threadCount)
 {
     const unsigned count = std::max(threadCount, 1u);
     workers.resize(count);
     for (Worker& worker : workers)
-        worker.decoder = std::make_unique<StreamDecoder>(facts, upsampleFactor, outputBits);
+        worker.decoder = std::make_unique<StreamDecoder>(file, header, upsampleFactor, outputBits);
     // A thread the system refuses leaves its share to the others.
     try {
         for (unsigned i = 1; i < count; ++i)
@@ -189,4 +146,4 @@ void ParallelDecoder::serve(unsigned index)
     }
 }
 
-} // namespace zolfcli
+} // namespace zolf

@@ -1,44 +1,20 @@
-// Several decoders sharing out a stream's super-frames: the thread count,
-// and output and faults that are those of one decoder reading in order.
+// Several decoders sharing out a stream's super-frames: output and faults
+// that are those of one decoder reading in order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "cli/parallel_decoder.h"
+#include "decoding/parallel_decoder.h"
+#include "platform/file.h"
+#include "stream/stream_parser.h"
 #include "tests/support/random_stream.h"
 #include "tests/support/zolf_file_builder.h"
 
 namespace {
 
-using zolfcli::chooseThreadCount;
-using zolfcli::ThreadLimits;
 using ZOLFover::DecodeFault;
-
-TEST(ChooseThreadCount, TakesTheRequestOrTheCoresWithinTheLimits)
-{
-    constexpr std::uint64_t mib = 1 << 20;
-    const struct {
-        const char* name;
-        ThreadLimits limits;
-        unsigned expected;
-    } cases[] = {
-        {"one per core", {0, 8, 100, mib, true}, 8},
-        {"the request", {3, 8, 100, mib, true}, 3},
-        {"more than the cores when asked", {12, 8, 100, mib, true}, 12},
-        {"cores unknown", {0, 0, 100, mib, true}, 1},
-        {"no more than super-frames", {0, 8, 5, mib, true}, 5},
-        {"an empty stream", {0, 8, 0, mib, true}, 1},
-        {"the memory budget", {0, 8, 100, zolfcli::decoderMemoryBudget / 3, true}, 3},
-        {"one decoder fills the budget", {4, 8, 100, zolfcli::decoderMemoryBudget, true}, 1},
-        {"storage unknown", {0, 8, 100, 0, true}, 8},
-        {"positions a seek cannot reach", {0, 8, 100, mib, false}, 1},
-        {"at most 256", {0, 1000, 5000, mib, true}, 256},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(chooseThreadCount(c.limits), c.expected) << c.name;
-}
 
 // A stream of many small super-frames, and the same stream with some of them
 // cut short: the others keep their bytes.
@@ -68,13 +44,19 @@ struct Streams {
 
 constexpr bool isDamaged(std::uint64_t k) { return k == 0 || k == 7 || k == 8 || k == 22; }
 
+StreamHeader headerOf(const std::filesystem::path& path)
+{
+    platform::File file(path);
+    return parseStreamHeader(file);
+}
+
 TEST(ParallelDecoder, DeliversTheBytesOfOneDecoderReadingInOrder)
 {
     const Streams streams;
-    const zolfcli::StreamFacts facts = zolfcli::inspectZolfStream(streams.clean);
+    const StreamHeader header = headerOf(streams.clean);
     const zolftest::Bytes expected = zolftest::decodeAll(streams.clean, 4, 16, 32);
     for (const unsigned threads : {1u, 3u, 8u}) {
-        zolfcli::ParallelDecoder decoder(facts, 4, 32, threads);
+        zolf::ParallelDecoder decoder(streams.clean, header, 4, 32, threads);
         ASSERT_EQ(decoder.threadCount(), threads);
         const std::uint32_t bytes = decoder.geometry().superFrameBytes();
         ASSERT_EQ(expected.size(), std::size_t{Streams::superFrames} * bytes);
@@ -96,9 +78,9 @@ TEST(ParallelDecoder, ReportsEachBadSuperFrameAndDecodesTheOthers)
 {
     const Streams streams;
     const zolftest::Bytes clean = zolftest::decodeAll(streams.clean, 2, 16, 16);
-    const zolfcli::StreamFacts facts = zolfcli::inspectZolfStream(streams.damaged);
+    const StreamHeader header = headerOf(streams.damaged);
     for (const unsigned threads : {1u, 4u}) {
-        zolfcli::ParallelDecoder decoder(facts, 2, 16, threads);
+        zolf::ParallelDecoder decoder(streams.damaged, header, 2, 16, threads);
         const std::uint32_t bytes = decoder.geometry().superFrameBytes();
         zolftest::Bytes decoded(clean.size());
         std::vector<DecodeFault> faults(Streams::superFrames);
@@ -117,6 +99,21 @@ TEST(ParallelDecoder, ReportsEachBadSuperFrameAndDecodesTheOthers)
         ASSERT_EQ(decoder.decodeRun(6, 5, nullptr, checked.data()), 5u);
         for (std::uint64_t i = 0; i < 5; ++i)
             EXPECT_EQ(checked[i] != DecodeFault::none, isDamaged(6 + i)) << "super-frame " << 6 + i;
+    }
+}
+
+// The reason the handle operations gave, with no second decoder to ask.
+TEST(ParallelDecoder, AStreamNoDecoderOpensForThrowsItsRefusal)
+{
+    zolftest::ZolfFileLayout layout = Streams::makeLayout();
+    layout.framesPerSuperFrame = 0;
+    const auto path = zolftest::writeTempFile(zolftest::buildZolfFile(layout), "refused.wav");
+    try {
+        zolf::ParallelDecoder decoder(path, headerOf(path), 2, 16, 3);
+        ADD_FAILURE() << "a decoder opened";
+    } catch (const zolf::DecoderRefused& refused) {
+        EXPECT_EQ(refused.fault(), zolf::OpenFault::zeroFramesPerSuperFrame);
+        EXPECT_STREQ(refused.what(), "cannot decode at factor 2: frames per super-frame is 0");
     }
 }
 

@@ -36,4 +36,10 @@ inline void storeU32(std::uint8_t* p, std::uint32_t v)
     p[3] = static_cast<std::uint8_t>(v >> 24);
 }
 
+inline void storeU64(std::uint8_t* p, std::uint64_t v)
+{
+    storeU32(p, static_cast<std::uint32_t>(v));
+    storeU32(p + 4, static_cast<std::uint32_t>(v >> 32));
+}
+
 } // namespace zolf

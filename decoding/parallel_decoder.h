@@ -3,44 +3,17 @@
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
-#include "cli/stream_decoder.h"
-#include "cli/stream_facts.h"
+#include "decoding/stream_decoder.h"
+#include "stream/stream_header.h"
 #include "superframe/decode_fault.h"
 
-namespace zolfcli {
-
-// Decoders together may allocate about this much; a stream with large
-// super-frames gets fewer threads, and at least one.
-constexpr std::uint64_t decoderMemoryBudget = std::uint64_t{1} << 30;
-
-struct ThreadLimits {
-    unsigned requested = 0; // 0: one per core
-    unsigned cores = 0;     // what the system reports; 0 when it does not know
-    std::uint64_t superFrames = 0;
-    std::uint64_t bytesPerDecoder = 0;
-    // Whether a decoder can seek to the start of every super-frame; threads
-    // take super-frames out of order, so without that only one reads on.
-    bool everySuperFrameSeekable = true;
-};
-
-// The cores this process may run on (its affinity mask where the system
-// has one), at least one.
-unsigned availableCores();
-
-// How many decoders to run side by side: the requested number or one per
-// core, no more than there are super-frames or than the memory budget
-// holds, and at least one.
-unsigned chooseThreadCount(const ThreadLimits& limits);
-
-// chooseThreadCount for decoding this stream at this factor and width on
-// this machine; `requested` 0 asks for one thread per core.
-unsigned decoderThreadsFor(const StreamFacts& facts, std::uint32_t upsampleFactor, int outputBits,
-                           unsigned requested);
+namespace zolf {
 
 // Decodes runs of super-frames of one stream with several decoders, each on
 // a thread of its own (the calling thread drives the first). Super-frames
@@ -48,9 +21,10 @@ unsigned decoderThreadsFor(const StreamFacts& facts, std::uint32_t upsampleFacto
 // those one decoder reading the stream from its start delivers.
 class ParallelDecoder {
 public:
-    // Opens `threads` decoders, at least one; throws an input error naming
-    // the file when they cannot be opened.
-    ParallelDecoder(const StreamFacts& facts, std::uint32_t upsampleFactor, int outputBits, unsigned threads);
+    // Opens `threads` decoders of `file`, whose parsed header is `header`,
+    // at least one; throws DecoderRefused when they cannot be opened.
+    ParallelDecoder(const std::filesystem::path& file, const StreamHeader& header, std::uint32_t upsampleFactor,
+                    int outputBits, unsigned threads);
     ~ParallelDecoder();
     ParallelDecoder(const ParallelDecoder&) = delete;
     ParallelDecoder& operator=(const ParallelDecoder&) = delete;
@@ -91,4 +65,4 @@ private:
     std::exception_ptr failure;
 };
 
-} // namespace zolfcli
+} // namespace zolf

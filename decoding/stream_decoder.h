@@ -1,20 +1,34 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <stdexcept>
 
-#include "cli/stream_facts.h"
+#include "stream/decoder_factory.h"
 #include "stream/ireader.h"
+#include "stream/stream_header.h"
 #include "superframe/decode_fault.h"
 
-namespace zolfcli {
+namespace zolf {
+
+// No decoder could be opened for a stream at the asked factor and width.
+class DecoderRefused : public std::runtime_error {
+public:
+    DecoderRefused(OpenFault fault, std::uint32_t upsampleFactor);
+    OpenFault fault() const { return refusal; }
+
+private:
+    OpenFault refusal;
+};
 
 // A decoder of one ZOLF stream, driven through the handle operations one
 // whole super-frame at a time.
 class StreamDecoder {
 public:
-    // Throws an input error naming the file and the reason when no decoder
-    // can be opened.
-    StreamDecoder(const StreamFacts& facts, std::uint32_t upsampleFactor, int outputBits);
+    // Opens `file`, whose parsed header is `header`; throws DecoderRefused
+    // when the handle operations produce no decoder.
+    StreamDecoder(const std::filesystem::path& file, const StreamHeader& header, std::uint32_t upsampleFactor,
+                  int outputBits);
     ~StreamDecoder();
     StreamDecoder(const StreamDecoder&) = delete;
     StreamDecoder& operator=(const StreamDecoder&) = delete;
@@ -49,4 +63,4 @@ private:
     std::uint64_t samplesPerSuperFrame = 0;
 };
 
-} // namespace zolfcli
+} // namespace zolf

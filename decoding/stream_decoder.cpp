@@ -1,0 +1,70 @@
+#include "decoding/stream_decoder.h"
+
+#include <limits>
+#include <string>
+
+#include "format/chunks.h"
+#include "format/zolf_words.h"
+#include "stream/decoder_handle.h"
+
+namespace zolf {
+
+DecoderRefused::DecoderRefused(OpenFault fault, std::uint32_t upsampleFactor)
+    : std::runtime_error("cannot decode at factor " + std::to_string(upsampleFactor) + ": " +
+                         std::string(describeOpenFault(fault))),
+      refusal(fault)
+{
+}
+
+StreamDecoder::StreamDecoder(const std::filesystem::path& file, const StreamHeader& header,
+                             std::uint32_t upsampleFactor, int outputBits)
+{
+    const int streamBits = header.bitsPerSample;
+    openDecoder(file, static_cast<int>(upsampleFactor), streamBits, outputBits, &handle);
+    if (handle == nullptr)
+        throw DecoderRefused(lastHandleFault(nullptr).refusal, upsampleFactor);
+
+    // The decoder exists, so these products were checked to fit.
+    channelCount = static_cast<int>(header.zolfWords[channelCountWord]);
+    bytesPerSample = static_cast<int>(outputBytesPerSample(streamBits, outputBits));
+    outputRate = header.sampleRate * upsampleFactor;
+    superFrames = wholeSuperFrames(dataFrames(header.dataSize, header.blockAlign), header.zolfWords);
+    samplesPerSuperFrame = baseSamplesPerSuperFrame(header.zolfWords) * upsampleFactor;
+    bytesPerSuperFrame =
+        static_cast<std::uint32_t>(samplesPerSuperFrame * static_cast<std::uint32_t>(channelCount * bytesPerSample));
+}
+
+StreamDecoder::~StreamDecoder() { closeDecoder(handle); }
+
+bool StreamDecoder::decodeNext(std::uint8_t* destination, ZOLFover::DecodeFault& fault)
+{
+    // A read never delivers bytes of two super-frames, and a fresh
+    // super-frame is handed out whole to a request of its size.
+    std::uint32_t got = 0;
+    while (got < bytesPerSuperFrame) {
+        const int count = readDecoder(destination + got, static_cast<int>(bytesPerSuperFrame - got), handle);
+        if (count < 0) {
+            fault = lastHandleFault(handle).failure;
+            return false;
+        }
+        got += static_cast<std::uint32_t>(count);
+    }
+    fault = ZOLFover::DecodeFault::none;
+    return true;
+}
+
+bool StreamDecoder::seekToSuperFrame(std::uint64_t index)
+{
+    const std::uint64_t position = index * samplesPerSuperFrame;
+    if (!seekReaches(position))
+        return false;
+    seekDecoder(static_cast<int>(position), handle);
+    return true;
+}
+
+bool StreamDecoder::seekReaches(std::uint64_t position)
+{
+    return position <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
+}
+
+} // namespace zolf
