@@ -8,8 +8,9 @@
 #include <emmintrin.h>
 #endif
 
-#include "reconstruction/array_allocation.h"
+#include "format/chunks.h"
 #include "format/little_endian.h"
+#include "reconstruction/array_allocation.h"
 #include "stream/sample_types.h"
 
 using ZOLFover::DecodeFault;
@@ -31,7 +32,7 @@ ZOLFoverWAVE<In, Out>::ZOLFoverWAVE(StreamHeader header, const std::filesystem::
     if (!fileHandle.open(fileName))
         return;
 
-    const std::uint32_t dataFrames = header.blockAlign == 0 ? 0 : header.dataSize / header.blockAlign;
+    const std::uint32_t dataFrames = zolf::dataFrames(header.dataSize, header.blockAlign);
     const std::uint32_t base = frames * samples;
     totalOutputSamples = std::uint64_t{dataFrames} * factor;
     superFrameCount = base == 0 ? 0 : dataFrames / base;
