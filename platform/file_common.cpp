@@ -1,21 +1,64 @@
+#include <algorithm>
+
 #include "platform/file.h"
 
 namespace platform {
 
 // Positions live in 32 bits: a move that leaves that range fails like a move
 // before the start of the file.
-bool File::seek(std::int64_t distance, SeekOrigin origin)
+bool File::moveBeyondReadAhead(std::int64_t target)
 {
-    if (!isOpen())
+    if (target < 0 || target > std::int64_t{UINT32_MAX} || !moveTo(target))
         return false;
-    const std::int64_t base = origin == SeekOrigin::begin ? 0 : currentPosition;
-    const std::int64_t target = base + distance;
-    if (target < 0 || target > std::int64_t{UINT32_MAX})
-        return false;
-    if (!moveTo(target))
-        return false;
+    ahead.clear(target);
     currentPosition = target;
     return true;
+}
+
+std::int32_t File::readBeyondReadAhead(void* destination, std::uint32_t count)
+{
+    if (!isOpen())
+        return -1;
+    count = std::min<std::uint32_t>(count, INT32_MAX);
+    auto* out = static_cast<std::uint8_t*>(destination);
+    std::uint32_t delivered = takeReadAhead(out, count);
+    if (delivered == count)
+        return static_cast<std::int32_t>(delivered);
+
+    // The block is used up, so the system stands at the position.
+    const std::uint32_t rest = count - delivered;
+    const SystemRead got =
+        rest >= ReadAhead::capacity ? readThrough(out + delivered, rest) : readAheadAndTake(out + delivered, rest);
+    delivered += got.delivered;
+    // Whatever the failed call did to the system's position, it is put back
+    // where the bytes delivered say.
+    if (got.failed)
+        moveTo(ahead.end());
+    if (got.failed && delivered == 0)
+        return -1;
+    return static_cast<std::int32_t>(delivered);
+}
+
+std::uint32_t File::takeReadAhead(std::uint8_t* destination, std::uint32_t count)
+{
+    const std::uint32_t taken = ahead.copy(currentPosition, destination, count);
+    currentPosition += taken;
+    return taken;
+}
+
+File::SystemRead File::readThrough(std::uint8_t* destination, std::uint32_t count)
+{
+    const SystemRead got = readFromSystem(destination, count);
+    currentPosition += got.delivered;
+    ahead.clear(currentPosition);
+    return got;
+}
+
+File::SystemRead File::readAheadAndTake(std::uint8_t* destination, std::uint32_t count)
+{
+    const SystemRead got = readFromSystem(ahead.storage(), ReadAhead::capacity);
+    ahead.filled(currentPosition, got.delivered);
+    return {takeReadAhead(destination, count), got.failed};
 }
 
 } // namespace platform

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <utility>
 
 #include "platform/file.h"
@@ -11,7 +10,9 @@
 namespace platform {
 
 File::File(File&& other) noexcept
-    : descriptor(std::exchange(other.descriptor, -1)), currentPosition(std::exchange(other.currentPosition, 0))
+    : descriptor(std::exchange(other.descriptor, -1)),
+      currentPosition(std::exchange(other.currentPosition, 0)),
+      ahead(std::exchange(other.ahead, ReadAhead{}))
 {
 }
 
@@ -21,6 +22,7 @@ File& File::operator=(File&& other) noexcept
         close();
         descriptor = std::exchange(other.descriptor, -1);
         currentPosition = std::exchange(other.currentPosition, 0);
+        ahead = std::exchange(other.ahead, ReadAhead{});
     }
     return *this;
 }
@@ -43,6 +45,7 @@ bool File::open(const std::filesystem::path& name)
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     descriptor = fd;
     currentPosition = 0;
+    ahead.clear(0);
     return true;
 }
 
@@ -52,29 +55,27 @@ void File::close()
         ::close(descriptor);
     descriptor = -1;
     currentPosition = 0;
+    ahead.clear(0);
 }
 
-bool File::isOpen() const { return descriptor >= 0; }
-
-std::int32_t File::read(void* destination, std::uint32_t count)
+// A system read can stop short of `count` without reaching the end, so it is
+// repeated until the end, an error or the whole count.
+File::SystemRead File::readFromSystem(std::uint8_t* destination, std::uint32_t count)
 {
-    if (!isOpen())
-        return -1;
-    count = std::min<std::uint32_t>(count, INT32_MAX);
-    auto* out = static_cast<unsigned char*>(destination);
-    std::uint32_t delivered = 0;
-    while (delivered < count) {
-        const ssize_t got = ::read(descriptor, out + delivered, count - delivered);
+    SystemRead result;
+    while (result.delivered < count) {
+        const ssize_t got = ::read(descriptor, destination + result.delivered, count - result.delivered);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0)
-            return delivered > 0 ? static_cast<std::int32_t>(delivered) : -1;
+        if (got < 0) {
+            result.failed = true;
+            break;
+        }
         if (got == 0)
             break;
-        delivered += static_cast<std::uint32_t>(got);
+        result.delivered += static_cast<std::uint32_t>(got);
     }
-    currentPosition += delivered;
-    return static_cast<std::int32_t>(delivered);
+    return result;
 }
 
 bool File::moveTo(std::int64_t target)

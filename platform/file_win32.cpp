@@ -1,6 +1,5 @@
 #include <windows.h>
 
-#include <algorithm>
 #include <utility>
 
 #include "platform/file.h"
@@ -15,7 +14,8 @@ HANDLE nativeHandle(void* handle) { return static_cast<HANDLE>(handle); }
 
 File::File(File&& other) noexcept
     : handle(std::exchange(other.handle, INVALID_HANDLE_VALUE)),
-      currentPosition(std::exchange(other.currentPosition, 0))
+      currentPosition(std::exchange(other.currentPosition, 0)),
+      ahead(std::exchange(other.ahead, ReadAhead{}))
 {
 }
 
@@ -25,6 +25,7 @@ File& File::operator=(File&& other) noexcept
         close();
         handle = std::exchange(other.handle, INVALID_HANDLE_VALUE);
         currentPosition = std::exchange(other.currentPosition, 0);
+        ahead = std::exchange(other.ahead, ReadAhead{});
     }
     return *this;
 }
@@ -38,6 +39,7 @@ bool File::open(const std::filesystem::path& name)
         return false;
     handle = h;
     currentPosition = 0;
+    ahead.clear(0);
     return true;
 }
 
@@ -47,20 +49,27 @@ void File::close()
         ::CloseHandle(nativeHandle(handle));
     handle = INVALID_HANDLE_VALUE;
     currentPosition = 0;
+    ahead.clear(0);
 }
 
-bool File::isOpen() const { return nativeHandle(handle) != INVALID_HANDLE_VALUE; }
-
-std::int32_t File::read(void* destination, std::uint32_t count)
+// Repeated until the end, an error or the whole count, as on POSIX. A call
+// that fails may still report bytes it delivered; they are counted.
+File::SystemRead File::readFromSystem(std::uint8_t* destination, std::uint32_t count)
 {
-    if (!isOpen())
-        return -1;
-    count = std::min<std::uint32_t>(count, INT32_MAX);
-    DWORD delivered = 0;
-    if (!::ReadFile(nativeHandle(handle), destination, count, &delivered, nullptr))
-        return -1;
-    currentPosition += delivered;
-    return static_cast<std::int32_t>(delivered);
+    SystemRead result;
+    while (result.delivered < count) {
+        DWORD got = 0;
+        const BOOL ok =
+            ::ReadFile(nativeHandle(handle), destination + result.delivered, count - result.delivered, &got, nullptr);
+        result.delivered += got;
+        if (!ok) {
+            result.failed = true;
+            break;
+        }
+        if (got == 0)
+            break;
+    }
+    return result;
 }
 
 // The high word carries positions from 2^31 to 2^32 - 1.

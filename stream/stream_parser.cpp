@@ -39,9 +39,22 @@ bool moveTo(File& file, std::uint32_t position)
     return file.seek(static_cast<std::int32_t>(position), SeekOrigin::begin);
 }
 
+// The id is kept even when the file ends inside the size.
 bool readChunkHeader(File& file, std::uint32_t& id, std::uint32_t& size)
 {
     return readU32(file, id) && readU32(file, size);
+}
+
+// The walk before `data` uses a header only whole, so it takes both words in
+// one read: a file of headers is walked by little else.
+bool readWholeChunkHeader(File& file, std::uint32_t& id, std::uint32_t& size)
+{
+    std::uint8_t bytes[8];
+    if (file.read(bytes, 8) != 8)
+        return false;
+    id = zolf::loadU32(bytes);
+    size = zolf::loadU32(bytes + 4);
+    return true;
 }
 
 // After the `data` header: the ZOLF chunk, then MAP, then FIND, each right
@@ -142,7 +155,7 @@ StreamHeader parseStreamHeader(File& file)
 
         std::uint32_t id = 0;
         std::uint32_t size = 0;
-        if (!readChunkHeader(file, id, size))
+        if (!readWholeChunkHeader(file, id, size))
             return header;
         if (id == zolf::dataChunkId) {
             header.dataId = id;

@@ -155,6 +155,8 @@ std::vector<ProbeCase> probeCases()
     add("chunk whose declared size is one more than its body",
         with(reference, afterFormatChunk, chunk("JUNK", 5, {1, 2, 3, 4})), 1);
     add("zero-size chunk", with(reference, afterFormatChunk, chunk("JUNK", 0, {})), 0);
+    // Zero bytes walked 7 at a time, over several blocks read ahead, to the end.
+    add("zero bytes to the end after fmt", with(truncated(reference, afterFormatChunk), afterFormatChunk, Bytes(9000, 0)), 0);
 
     // Sizes that point the walk back must end it.
     add("chunk size -7 (the same header again)", with(reference, afterFormatChunk, chunk("JUNK", 0xFFFFFFF9, {})), 0);
@@ -321,14 +323,41 @@ TEST(StreamParser, StepsOverFormatChunksOfAnySizeExactly)
     }
 }
 
+// Chunks whose declared size is one more than their body, `count` of them.
+Bytes oneByteShortChunks(std::size_t count, const Bytes& body)
+{
+    Bytes out;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Bytes one = chunk("JUNK", static_cast<std::uint32_t>(body.size() + 1), body);
+        out.insert(out.end(), one.begin(), one.end());
+    }
+    return out;
+}
+
 TEST(StreamParser, StepsOverOtherChunksOneByteShort)
 {
     // The walk reads the next header at the last byte of the body, which
-    // here is where `data` begins.
-    const StreamHeader h = parseBytes(with(referenceFile(), afterFormatChunk, chunk("JUNK", 5, {1, 2, 3, 4})), "junk");
-    EXPECT_EQ(h.valid, 1);
-    EXPECT_EQ(h.dataStart, referenceDataStart + 12);
-    EXPECT_EQ(h.findStart, 124u + 12);
+    // here is where the next chunk begins.
+    struct ShortCase {
+        const char* name;
+        Bytes chunks;
+    };
+    const ShortCase cases[] = {
+        {"one chunk", oneByteShortChunks(1, {1, 2, 3, 4})},
+        // Far more headers than one block read ahead holds, some across the
+        // end of a block.
+        {"1500 empty chunks", oneByteShortChunks(1500, {})},
+        {"700 chunks of 3 bytes", oneByteShortChunks(700, {1, 2, 3})},
+    };
+    for (const ShortCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto added = static_cast<std::uint32_t>(c.chunks.size());
+        const StreamHeader h = parseBytes(with(referenceFile(), afterFormatChunk, c.chunks), c.name);
+        EXPECT_EQ(h.valid, 1);
+        EXPECT_EQ(h.dataStart, referenceDataStart + added);
+        EXPECT_EQ(h.mapStart, 108u + added);
+        EXPECT_EQ(h.findStart, 124u + added);
+    }
 }
 
 TEST(StreamParser, TakesTheLastFormatChunkBeforeData)
