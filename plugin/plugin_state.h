@@ -10,6 +10,37 @@
 
 namespace zolfplugin {
 
+// Cuts the decode thread's waits short: Stop and SetOutputTime set it, so
+// that their requests are served at once, however long the thread waits.
+class DecodeWake {
+public:
+    DecodeWake() : event(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
+    ~DecodeWake()
+    {
+        if (event != nullptr)
+            CloseHandle(event);
+    }
+    DecodeWake(const DecodeWake&) = delete;
+    DecodeWake& operator=(const DecodeWake&) = delete;
+
+    void set()
+    {
+        if (event != nullptr)
+            SetEvent(event);
+    }
+    // At most `ms`; a plain sleep if no event could be made.
+    void wait(DWORD ms)
+    {
+        if (event != nullptr)
+            WaitForSingleObject(event, ms);
+        else
+            Sleep(ms);
+    }
+
+private:
+    HANDLE event;
+};
+
 // The plugin's process-wide state. The host thread writes everything; while
 // the decode thread runs it reads the playback values, which Play sets
 // before it starts the thread and Stop changes only after it has ended. The
@@ -23,6 +54,7 @@ struct PluginState {
     std::atomic<int> seekRequestMs{-1}; // -1: no seek pending
     std::atomic<int> decodePositionMs{0};
     std::atomic<int> stopRequested{0};
+    DecodeWake decodeWake;
 
     int outputRate = 0;
     int outputBits = 0;
