@@ -71,10 +71,12 @@ int __cdecl getOutputTime()
 
 void __cdecl setOutputTime(int timeMs)
 {
-    if (engineActive())
+    if (engineActive()) {
         pluginState().seekRequestMs = timeMs; // served by the decode thread
-    else if (inWave() != nullptr && inWave()->SetOutputTime != nullptr)
+        pluginState().decodeWake.set();
+    } else if (inWave() != nullptr && inWave()->SetOutputTime != nullptr) {
         inWave()->SetOutputTime(timeMs);
+    }
 }
 
 void __cdecl setVolume(int volume)

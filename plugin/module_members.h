@@ -28,7 +28,8 @@ void __cdecl setVolume(int volume);
 void __cdecl setPan(int pan);
 void __cdecl eqSet(int on, char data[10], int preamp);
 
-// Ends a running decode thread (asking it first, forcing it after 10 s);
+// Ends a running decode thread (asking it first, forcing it after 10 s; a
+// forced end leaves the decoder and its buffer allocated, never freed);
 // does nothing when none runs.
 void endDecodeThread();
 

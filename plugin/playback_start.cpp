@@ -6,6 +6,7 @@
 #include "plugin/decode_thread.h"
 #include "plugin/module_members.h"
 #include "plugin/plugin_state.h"
+#include "stream/decoder_factory.h"
 
 namespace zolfplugin {
 
@@ -43,6 +44,24 @@ int abandonStart(PluginState& state)
     return 1;
 }
 
+// Whether the core builds a decoder for the stream at any rate. Its sizes
+// grow with the factor, so one refused at factor 1 is refused at every rate:
+// such a stream never reaches the output module, which might not survive
+// being asked for, say, 0 channels.
+bool decodableAtSomeRate(const StreamDescription& stream, int outputBits, int outputChannels)
+{
+    StreamHeader header;
+    header.blockAlign = static_cast<std::uint16_t>(stream.blockAlign);
+    header.zolfWords = stream.zolfWords;
+    const std::uint32_t outputBytes = zolf::outputBytesPerSample(stream.bitsPerSample, outputBits);
+    const auto parameters =
+        zolf::decoderParametersFor(header, 1, static_cast<std::uint32_t>(stream.bitsPerSample));
+    return outputBytes != 0 && zolf::checkDecoderGeometry(header, parameters, outputBytes) == zolf::OpenFault::none &&
+           playbackGeometry(outputBits, outputChannels, stream.zolfWords[zolf::framesPerSuperFrameWord],
+                            stream.zolfWords[zolf::samplesPerFrameWord], 1)
+               .has_value();
+}
+
 int startPlayback(const wchar_t* file)
 {
     PluginState& state = pluginState();
@@ -69,6 +88,8 @@ int startPlayback(const wchar_t* file)
     state.outputBits = zolf::defaultOutputBits(stream.bitsPerSample);
     state.outputChannels = channelCount > INT32_MAX ? INT32_MAX : static_cast<int>(channelCount);
     state.outputRate = stream.sampleRate;
+    if (!decodableAtSomeRate(stream, state.outputBits, state.outputChannels))
+        return handOver(file);
 
     const int acceptedRate = negotiateOutputRate(stream.sampleRate, [&](int candidate) {
         const bool accepted = output->Open(candidate, state.outputChannels, state.outputBits, -1, -1) >= 0;
@@ -86,7 +107,8 @@ int startPlayback(const wchar_t* file)
     const auto geometry = playbackGeometry(state.outputBits, state.outputChannels,
                                            stream.zolfWords[zolf::framesPerSuperFrameWord],
                                            stream.zolfWords[zolf::samplesPerFrameWord], state.upsampleFactor);
-    // A stream the decoder cannot take may still play as plain WAVE.
+    // The factor negotiated may still be too large to decode, or the file
+    // may have changed since it was probed: it may still play as plain WAVE.
     if (state.currentStream.handle == nullptr || !geometry) {
         closeCurrentDecoder(state);
         return handOver(file);

@@ -1,5 +1,6 @@
-// Stop: ends the decode thread, closes the output and the decoder; while
-// in_wave.dll plays, it is stopped instead.
+// Stop: ends the decode thread, closes the output and the decoder (which a
+// thread that had to be killed leaves behind); while in_wave.dll plays, it
+// is stopped instead.
 #include "plugin/module_members.h"
 #include "plugin/plugin_state.h"
 
@@ -9,6 +10,17 @@ namespace {
 
 constexpr DWORD threadEndTimeoutMs = 10000;
 
+// A thread killed inside an allocation, its own or the output module's, may
+// have left the heap locked for good; freeing the decoder then would hang
+// the player for ever. So after a forced end the decoder (with its file)
+// and the buffer it read into are left allocated, deliberately: a leak, once
+// per thread that had to be killed, in place of a hang.
+void abandonThreadStorage(PluginState& state)
+{
+    state.currentStream.handle = nullptr;
+    static_cast<void>(state.outputBuffer.release());
+}
+
 } // namespace
 
 void endDecodeThread()
@@ -17,12 +29,14 @@ void endDecodeThread()
     if (state.decodeThread == INVALID_HANDLE_VALUE)
         return;
     state.stopRequested = 1;
+    state.decodeWake.set();
     if (WaitForSingleObject(state.decodeThread, threadEndTimeoutMs) == WAIT_TIMEOUT) {
         MessageBoxW(moduleRecord().hMainWindow, L"error asking thread to die!\n", L"error killing decode thread",
                     MB_OK);
         TerminateThread(state.decodeThread, 0);
-        // Termination completes asynchronously; the decoder is closed next.
+        // Termination completes asynchronously.
         WaitForSingleObject(state.decodeThread, INFINITE);
+        abandonThreadStorage(state);
     }
     CloseHandle(state.decodeThread);
     state.decodeThread = INVALID_HANDLE_VALUE;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "plugin/decode_wake.h"
 #include "plugin/playback_geometry.h"
 #include "plugin/winamp_host.h"
 #include "stream/stream_description.h"
@@ -23,6 +24,7 @@ struct PluginState {
     std::atomic<int> seekRequestMs{-1}; // -1: no seek pending
     std::atomic<int> decodePositionMs{0};
     std::atomic<int> stopRequested{0};
+    DecodeWake decodeWake;
 
     int outputRate = 0;
     int outputBits = 0;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -211,7 +212,7 @@ public:
                 hostLog->add("note", "timeout");
                 break;
             }
-            Sleep(1);
+            waitForWork(item, nextAction);
         }
         // The player stops the module after the end of the file, too.
         if (!stopped)
@@ -229,6 +230,18 @@ public:
     }
 
 private:
+    // Until a message arrives, the next action falls due or the time allowed
+    // runs out: waking every millisecond instead would add to the process's
+    // CPU time, which a benchmark measures.
+    void waitForWork(const PlayItem& item, std::size_t nextAction) const
+    {
+        double waitMs = scenario.timeoutMs - hostLog->realMs();
+        if (nextAction < item.actions.size())
+            waitMs = std::min(waitMs, (item.actions[nextAction].atMs - hostLog->simulatedMs()) / scenario.output.speed);
+        const auto timeoutMs = static_cast<DWORD>(std::clamp(std::ceil(waitMs), 0.0, 1000.0));
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, timeoutMs, QS_ALLINPUT);
+    }
+
     // True when the end of the stream was announced.
     bool pumpMessages()
     {
@@ -251,6 +264,7 @@ private:
     {
         const double start = hostLog->realMs();
         zolf.Stop();
+        ScriptedOutput::instance().releaseAbandonedHeapLock();
         hostLog->add("zolf", "Stop took=%d", static_cast<int>(hostLog->realMs() - start));
         stopped = true;
     }
@@ -307,17 +321,20 @@ private:
             hostLog->add("zolf", "SetPan %d", action.value);
         } else if (action.name == "eq") {
             equalise();
+        } else if (action.name == "hang") {
+            ScriptedOutput::instance().hangNextCanWrite();
+            hostLog->add("note", "output hangs at the next CanWrite");
         }
     }
 
     void finishCapture(const Capture& capture, int number)
     {
         hostLog->add("note",
-                     "capture n=%d bytes=%u writes=%d largest=%d oversize=%d overruns=%d closedWrites=%d "
-                     "rate=%d channels=%d bits=%d",
-                     number, static_cast<unsigned>(capture.bytes.size()), capture.writes, capture.largestWrite,
-                     capture.oversizeWrites, capture.overruns, capture.writesWhileClosed, capture.format.rate,
-                     capture.format.channels, capture.format.bits);
+                     "capture n=%d bytes=%lld writes=%d largest=%d oversize=%d overruns=%d closedWrites=%d "
+                     "canWrites=%d underruns=%d rate=%d channels=%d bits=%d",
+                     number, static_cast<long long>(capture.byteCount), capture.writes, capture.largestWrite,
+                     capture.oversizeWrites, capture.overruns, capture.writesWhileClosed, capture.canWrites,
+                     capture.underruns, capture.format.rate, capture.format.channels, capture.format.bits);
         if (scenario.capturePrefix.empty())
             return;
         std::ofstream file(std::filesystem::path(scenario.capturePrefix + L"-" + std::to_wstring(number) + L".wav"),
@@ -382,7 +399,9 @@ int runHost(const Scenario& scenario)
     SetUnhandledExceptionFilter(onCrash);
 
     ScriptedOutput& output = ScriptedOutput::instance();
-    output.configure(scenario.output, log);
+    OutputRules rules = scenario.output;
+    rules.keepBytes = !scenario.capturePrefix.empty();
+    output.configure(rules, log);
     mainWindow = createMessageWindow();
     const std::filesystem::path directory(scenario.pluginDir);
 

@@ -6,30 +6,14 @@
 
 #include "stream/decoder_handle.h"
 #include "tests/host/host_session.h"
-#include "tests/support/random_stream.h"
+#include "tests/host/log_queries.h"
+#include "tests/host/stream_fixtures.h"
 
 namespace zolfhosttest {
 namespace {
 
 using zolftest::Bytes;
 using zolftest::RandomStreamOptions;
-
-RandomStreamOptions streamOf(std::uint32_t channels, std::uint16_t bits, std::uint32_t mixingMode,
-                             std::uint32_t sampleRate, std::uint32_t superFrames = 3,
-                             std::uint32_t samplesPerFrame = 256)
-{
-    RandomStreamOptions options;
-    options.seed = channels * 1000 + bits * 10 + mixingMode;
-    options.channelCount = channels;
-    options.bitsPerSample = bits;
-    options.mixingMode = mixingMode;
-    options.sampleRate = sampleRate;
-    options.superFrames = superFrames;
-    options.samplesPerFrame = samplesPerFrame;
-    return options;
-}
-
-int outputBitsOf(int bits) { return bits == 16 ? 32 : bits; }
 
 int lengthMsOf(const std::filesystem::path& file, int factor, int bits, int rate)
 {
@@ -38,69 +22,6 @@ int lengthMsOf(const std::filesystem::path& file, int factor, int bits, int rate
     const int length = getLengthMs(handle, rate);
     closeDecoder(handle);
     return length;
-}
-
-// The last CanWrite result logged before line `index`.
-int lastCanWriteBefore(const Log& log, std::size_t index)
-{
-    for (std::size_t i = index; i-- > 0;)
-        if (log[i].is("out", "CanWrite"))
-            return log[i].resultValue();
-    return -1;
-}
-
-std::size_t indexOf(const Log& log, const char* who, const char* call, std::size_t from = 0)
-{
-    for (std::size_t i = from; i < log.size(); ++i)
-        if (log[i].is(who, call))
-            return i;
-    return log.size();
-}
-
-std::size_t lastIndexOf(const Log& log, const char* who, const char* call)
-{
-    for (std::size_t i = log.size(); i-- > 0;)
-        if (log[i].is(who, call))
-            return i;
-    return log.size();
-}
-
-// What every complete play through the engine shows: writes of whole frames
-// within the output's limit, EOF only once the output has played it all,
-// and a Stop afterwards that returns at once and closes everything.
-void expectCleanEngineRun(const Log& play, int bytesPerFrame, double durationMs)
-{
-    for (const LogLine& write : linesOf(play, "out", "Write")) {
-        EXPECT_LE(write.arg(0), 8192) << write.text;
-        EXPECT_EQ(write.arg(0) % bytesPerFrame, 0) << write.text;
-    }
-    const Log eof = linesOf(play, "msg", "EOF");
-    ASSERT_EQ(eof.size(), 1u);
-    EXPECT_EQ(eof[0].args[0], "0");
-    EXPECT_EQ(eof[0].args[1], "0");
-    EXPECT_EQ(eof[0].value("playing"), "0");
-    EXPECT_GE(eof[0].timeMs, durationMs);
-    const std::size_t eofAt = indexOf(play, "msg", "EOF");
-    const std::size_t lastPlaying = [&] {
-        for (std::size_t i = eofAt; i-- > 0;)
-            if (play[i].is("out", "IsPlaying"))
-                return i;
-        return play.size();
-    }();
-    ASSERT_LT(lastPlaying, eofAt);
-    EXPECT_EQ(play[lastPlaying].result, "0");
-
-    const Log stop = linesOf(play, "zolf", "Stop");
-    ASSERT_EQ(stop.size(), 1u);
-    EXPECT_LT(stop[0].intValue("took"), 500);
-    const std::size_t stopAt = indexOf(play, "zolf", "Stop");
-    EXPECT_LT(lastIndexOf(play, "out", "Close"), stopAt);
-    EXPECT_LT(lastIndexOf(play, "host", "SAVSADeInit"), stopAt);
-    EXPECT_GT(lastIndexOf(play, "out", "Close"), lastIndexOf(play, "out", "Write"));
-    EXPECT_TRUE(linesOf(play, "box", "MessageBoxW").empty());
-    // DSP plugins and the visualisation get no samples.
-    for (const char* call : {"dsp_dosamples", "SAAddPCMData", "VSAAddPCMData"})
-        EXPECT_TRUE(linesOf(play, "host", call).empty()) << call;
 }
 
 struct PlayCase {
@@ -215,32 +136,6 @@ INSTANTIATE_TEST_SUITE_P(
                     PlayCase{"rateAbove192k", streamOf(1, 16, 2, 200000), {}, {}, 0},
                     PlayCase{"rateZero", streamOf(1, 16, 2, 0), {}, {}, 0}),
     [](const testing::TestParamInfo<PlayCase>& info) { return info.param.name; });
-
-// Eleven super-frames of 4096 base-rate samples: 1.02 s at 44.1 kHz, played
-// at 176.4 kHz, where a super-frame is 16384 frames of 8 bytes.
-RandomStreamOptions secondLongStream() { return streamOf(2, 16, 0, 44100, 11, 1024); }
-constexpr std::size_t superFrameBytes = 16384 * 8;
-constexpr double secondLongStreamMs = 11 * 4096 * 1000.0 / 44100;
-
-struct Fixture {
-    std::filesystem::path file;
-    Bytes expected;
-};
-
-Fixture writeStream(const RandomStreamOptions& options, const std::string& name)
-{
-    Fixture fixture;
-    fixture.file = zolftest::writeTempFile(zolftest::buildZolfFile(zolftest::randomStream(options)), name);
-    fixture.expected = zolftest::decodeAll(fixture.file, 4, options.bitsPerSample, outputBitsOf(options.bitsPerSample));
-    return fixture;
-}
-
-Bytes slice(const Bytes& bytes, std::size_t from, std::size_t to = SIZE_MAX)
-{
-    from = std::min(from, bytes.size());
-    return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(from),
-                 bytes.begin() + static_cast<std::ptrdiff_t>(std::min(to, bytes.size())));
-}
 
 struct SeekCase {
     const char* name;
@@ -379,13 +274,11 @@ TEST(DspActive, WaitsForTwoChunksOfRoom)
         EXPECT_TRUE(run.captures.at(0) == stream.expected) << dsp;
         EXPECT_GT(linesOf(play, "note", "dsp_isactive")[0].intValue("calls"), 0);
 
-        int smallestRoom = INT32_MAX;
-        for (std::size_t i = 0; i < play.size(); ++i) {
-            if (play[i].is("out", "Write")) {
-                EXPECT_LE(play[i].arg(0), chunkBytes);
-                smallestRoom = std::min(smallestRoom, lastCanWriteBefore(play, i));
-            }
-        }
+        for (const LogLine& write : linesOf(play, "out", "Write"))
+            EXPECT_LE(write.arg(0), chunkBytes);
+        const std::vector<int> rooms = roomAtEachWrite(play);
+        ASSERT_FALSE(rooms.empty());
+        const int smallestRoom = *std::min_element(rooms.begin(), rooms.end());
         if (dsp)
             EXPECT_GE(smallestRoom, 2 * chunkBytes);
         else

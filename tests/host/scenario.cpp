@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <iterator>
 
 namespace zolfhost {
 
@@ -22,7 +23,8 @@ const char* const usage =
     "  --inspect             logs the module record, GetFileInfo, InfoBox, About and Config\n"
     "  --claims NAME         logs IsOurFile for NAME (repeatable)\n"
     "ACTION, at MS of simulated playback after Play: seek:MS pause unpause stop query\n"
-    "  members[:MS] volume:V pan:P eq\n";
+    "  members[:MS] volume:V pan:P eq\n"
+    "  hang (the output's next CanWrite never returns and holds the C runtime's heap lock)\n";
 
 namespace {
 
@@ -49,13 +51,13 @@ std::optional<Action> parseAction(double atMs, const std::wstring& text)
     Action action;
     action.atMs = atMs;
     action.name.assign(name.begin(), name.end());
-    static const char* const plain[] = {"pause", "unpause", "stop", "query", "eq", "members"};
+    static const char* const plain[] = {"pause", "unpause", "stop", "query", "eq", "members", "hang"};
     static const char* const valued[] = {"seek", "volume", "pan", "members"};
     const bool hasValue = colon != std::wstring::npos;
     const auto named = [&](const char* const* list, std::size_t count) {
         return std::find_if(list, list + count, [&](const char* n) { return action.name == n; }) != list + count;
     };
-    if (hasValue ? !named(valued, 4) : !named(plain, 6))
+    if (hasValue ? !named(valued, std::size(valued)) : !named(plain, std::size(plain)))
         return std::nullopt;
     if (hasValue && !toInt(text.substr(colon + 1), action.value))
         return std::nullopt;

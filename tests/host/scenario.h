@@ -11,7 +11,7 @@ namespace zolfhost {
 // Something the host does at a simulated time after Play.
 struct Action {
     double atMs = 0;
-    std::string name; // seek, pause, unpause, stop, query, members, volume, pan, eq
+    std::string name; // seek, pause, unpause, stop, query, members, volume, pan, eq, hang
     int value = 0;    // the time of seek and members, the volume, the pan
 };
 

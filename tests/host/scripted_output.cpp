@@ -1,5 +1,7 @@
 #include "tests/host/scripted_output.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 
 namespace zolfhost {
@@ -65,6 +67,8 @@ void ScriptedOutput::advance()
     const double now = log->steadyMs();
     const double elapsedUs = (now - lastRealMs) * 1000.0 * rules.speed;
     lastRealMs = now;
+    if (opened && !paused && written > 0 && played >= written)
+        ranDry = true;
     if (!opened || paused || played >= written) {
         pendingUs = 0; // a starved or paused device loses no audio
         return;
@@ -107,6 +111,7 @@ int ScriptedOutput::open(int rate, int channels, int bits, int bufferMs, int pre
     written = played = 0;
     baseMs = 0;
     pendingUs = 0;
+    ranDry = false;
     lastRealMs = log->steadyMs();
     const int latencyMs = static_cast<int>(capacity * 1000 / byteRate);
     log->add("out", "Open %d %d %d %d %d -> %d", rate, channels, bits, bufferMs, prebufferMs, latencyMs);
@@ -138,17 +143,25 @@ int ScriptedOutput::write(const char* buffer, int length)
         capture.format = format;
         captureFormatKnown = true;
     }
+    if (ranDry)
+        ++capture.underruns;
+    ranDry = false;
     ++capture.writes;
     capture.largestWrite = std::max(capture.largestWrite, length);
-    capture.bytes.insert(capture.bytes.end(), buffer, buffer + length);
+    capture.byteCount += length;
+    if (rules.keepBytes)
+        capture.bytes.insert(capture.bytes.end(), buffer, buffer + length);
     written += length;
     return 0;
 }
 
 int ScriptedOutput::canWrite()
 {
+    if (hangArmed.exchange(false))
+        hangHoldingTheHeapLock();
     std::lock_guard<std::mutex> lock(mutex);
     advance();
+    ++capture.canWrites;
     const int room = freeBytes();
     log->add("out", "CanWrite -> %d", room);
     return room;
@@ -198,8 +211,9 @@ void ScriptedOutput::flush(int timeMs)
     advance();
     written = played = 0;
     pendingUs = 0;
+    ranDry = false;
     baseMs = timeMs;
-    log->add("out", "Flush %d captured=%u", timeMs, static_cast<unsigned>(capture.bytes.size()));
+    log->add("out", "Flush %d captured=%lld", timeMs, static_cast<long long>(capture.byteCount));
 }
 
 int ScriptedOutput::getOutputTime()
@@ -218,6 +232,31 @@ int ScriptedOutput::getWrittenTime()
     const auto time = static_cast<int>(baseMs + bytesToMs(written));
     log->add("out", "GetWrittenTime -> %d", time);
     return time;
+}
+
+void ScriptedOutput::hangNextCanWrite() { hangArmed = true; }
+
+// Called outside the device's lock, so that the host's own thread can go on
+// using the device once this one is killed.
+void ScriptedOutput::hangHoldingTheHeapLock()
+{
+    const auto heap = reinterpret_cast<HANDLE>(_get_heap_handle());
+    log->add("out", "CanWrite hangs holding the heap lock");
+    if (HeapLock(heap))
+        abandonedHeap = heap;
+    for (;;)
+        Sleep(INFINITE);
+}
+
+// Wine's critical sections take no note of who leaves them, so the host's
+// thread can release what the killed one held.
+void ScriptedOutput::releaseAbandonedHeapLock()
+{
+    const HANDLE heap = abandonedHeap.exchange(nullptr);
+    if (heap == nullptr)
+        return;
+    HeapUnlock(heap);
+    log->add("note", "abandoned heap lock released");
 }
 
 void ScriptedOutput::beginCapture()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -17,6 +18,7 @@ struct OutputRules {
     int bufferMs = 1000;     // device buffer, unless bufferBytes is given
     int bufferBytes = 0;
     int periodFrames = 1024; // the device plays its buffer in periods of this many frames
+    bool keepBytes = true;   // false: what is written is counted, not kept
 };
 
 struct CapturedFormat {
@@ -28,12 +30,15 @@ struct CapturedFormat {
 // What was written while one file played.
 struct Capture {
     CapturedFormat format; // of the output that was open at the first Write
-    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t> bytes; // empty unless the rules keep them
+    std::int64_t byteCount = 0;
     int writes = 0;
+    int canWrites = 0;
     int largestWrite = 0;
     int oversizeWrites = 0; // more than 8192 bytes
     int overruns = 0;       // more than CanWrite allowed
     int writesWhileClosed = 0;
+    int underruns = 0; // writes after the device had played all it had
 };
 
 // An output module over a simulated sound device: Write fills the device
@@ -52,6 +57,13 @@ public:
     Capture takeCapture();
     bool isPlaying();
 
+    // The next CanWrite never returns, and holds the C runtime's heap lock,
+    // as a thread killed inside malloc or free leaves it.
+    void hangNextCanWrite();
+    // Once the thread that hung has been killed, frees the heap lock it left
+    // held, so that the rest of the run can allocate.
+    void releaseAbandonedHeapLock();
+
     // The Out_Module members.
     int open(int rate, int channels, int bits, int bufferMs, int prebufferMs);
     void close();
@@ -68,6 +80,7 @@ public:
 private:
     ScriptedOutput();
     void advance(); // plays what the time since the last call allows
+    [[noreturn]] void hangHoldingTheHeapLock();
     int freeBytes() const;
     std::int64_t bytesToMs(std::int64_t bytes) const;
 
@@ -86,6 +99,10 @@ private:
     int baseMs = 0;           // output time at Open or Flush
     double pendingUs = 0;     // simulated playing time not yet a whole period
     double lastRealMs = 0;
+    bool ranDry = false;      // all written was played while time went on
+
+    std::atomic<bool> hangArmed{false};
+    std::atomic<HANDLE> abandonedHeap{nullptr};
 
     Capture capture;
     bool captureFormatKnown = false;

@@ -181,8 +181,10 @@ int startPlay(const wchar_t* file)
     return 0;
 }
 
+// Logged on entry too: what the output saw before is the caller's doing.
 int __cdecl play(const wchar_t* file)
 {
+    record("PlayBegins %s", quotedName(file).c_str());
     const int result = startPlay(file);
     record("Play %s -> %d", quotedName(file).c_str(), result);
     return result;
