@@ -26,8 +26,10 @@ done
 
 work=$(mktemp -d)
 server=
+# The wineserver ends on its own a few seconds after the last run, taking
+# Wine's helper processes with it (killing it would leave them behind).
 cleanup() {
-  [[ -n $server ]] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
+  [[ -n $server ]] && wait "$server" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -54,7 +56,7 @@ server_ticks() { awk '{print $14 + $15}' "/proc/$server/stat"; }
 export WINEPREFIX
 WINEPREFIX=$(realpath -m "$prefix")
 wineserver -w
-wineserver -f -p60 </dev/null >/dev/null 2>&1 &
+wineserver -f -p10 </dev/null >/dev/null 2>&1 &
 server=$!
 run warm-up --at 0 stop
 kill -0 "$server" 2>/dev/null || { echo "plugin_cpu: could not start a wineserver for $WINEPREFIX" >&2; exit 1; }

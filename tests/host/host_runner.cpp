@@ -81,6 +81,9 @@ int WINAPI messageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
     return IDOK;
 }
 
+// The window the plugins post to. Under Wine, making it now and then fails
+// for the whole life of a process (while another program's exit takes the
+// desktop down); the run then ends with its own exit code, to be tried again.
 HWND createMessageWindow()
 {
     WNDCLASSW windowClass{};
@@ -403,6 +406,11 @@ int runHost(const Scenario& scenario)
     rules.keepBytes = !scenario.capturePrefix.empty();
     output.configure(rules, log);
     mainWindow = createMessageWindow();
+    if (mainWindow == nullptr) {
+        hostLog->add("note", "no message window could be made");
+        writeLog(scenario);
+        return 4;
+    }
     const std::filesystem::path directory(scenario.pluginDir);
 
     // in_wave.dll first, as one of the host's own input modules.

@@ -144,7 +144,9 @@ std::filesystem::path testFile(const std::string& suffix)
     return std::filesystem::path(testing::TempDir()) / (testName() + "-" + suffix);
 }
 
-HostRun runHostWithPlugins(const std::vector<std::wstring>& arguments, const std::filesystem::path& pluginDirectory)
+namespace {
+
+HostRun runHostOnce(const std::vector<std::wstring>& arguments, const std::filesystem::path& pluginDirectory)
 {
     const std::filesystem::path logFile = testFile("host.log");
     const std::filesystem::path capturePrefix = testFile("capture");
@@ -188,6 +190,19 @@ HostRun runHostWithPlugins(const std::vector<std::wstring>& arguments, const std
         run.captures.emplace_back(bytes.size() > 44 ? bytes.begin() + 44 : bytes.end(), bytes.end());
         std::filesystem::remove(capture);
     }
+    return run;
+}
+
+// zolf_host.exe's exit code when Wine would not give it a window.
+constexpr int noMessageWindow = 4;
+
+} // namespace
+
+HostRun runHostWithPlugins(const std::vector<std::wstring>& arguments, const std::filesystem::path& pluginDirectory)
+{
+    HostRun run = runHostOnce(arguments, pluginDirectory);
+    for (int retry = 0; retry < 3 && run.exitCode == noMessageWindow; ++retry)
+        run = runHostOnce(arguments, pluginDirectory);
     return run;
 }
 

@@ -20,6 +20,7 @@ TEST(RealTime, PlaysExactlyAndAsksTheOutputAFewHundredTimesASecond)
                                  L"seek:1000"});
     ASSERT_EQ(run.exitCode, 0) << run.logText;
     const Log play = run.play(1);
+    ASSERT_EQ(linesOf(play, "msg", "EOF").size(), 1u) << run.logText;
 
     const Log flushes = linesOf(play, "out", "Flush");
     ASSERT_EQ(flushes.size(), 1u);
