@@ -91,6 +91,18 @@ std::string describeChannels(const ZOLFencoding::StreamLayout& layout)
     return layout.mixingMode == zolf::midSideMixing ? "stereo as mid/side" : "stereo as left and right";
 }
 
+// What was read differs from what the file holds or announces; the coding
+// goes on with what there is, and the user hears of it.
+void warnAboutInput(const ZOLFencoding::InputAudio& audio, const std::string& name, std::ostream& warnings)
+{
+    if (audio.cutShort())
+        warnings << "zolf: warning: " << name << ": cut short: its header announces " << audio.announcedFrames
+                 << " frames, the file holds " << audio.frames() << "; coding those " << audio.frames() << "\n";
+    if (audio.clippedSamples > 0)
+        warnings << "zolf: warning: " << name << ": " << audio.clippedSamples << " sample"
+                 << (audio.clippedSamples == 1 ? "" : "s") << " beyond full scale (+-1.0) clipped\n";
+}
+
 } // namespace
 
 CLI::App* addEncodeCommand(CLI::App& app, EncodeOptions& options)
@@ -122,6 +134,13 @@ CLI::App* addEncodeCommand(CLI::App& app, EncodeOptions& options)
     command->add_option("--base-rate", s.baseRate,
                         "For a master at 2, 4, 8... times HZ: write the data chunk at HZ and fit the items to the "
                         "master's rate")
+        ->check(CLI::Validator(
+            [](const std::string& value) {
+                return value.find_first_not_of('0') == std::string::npos
+                           ? std::string("0 Hz is no rate; leave --base-rate out for no master")
+                           : std::string();
+            },
+            "HZ > 0"))
         ->excludes(lossless);
     command->add_option("--threads", s.threads, "Threads to code with (default: one per core)")
         ->check(CLI::Range(1u, 1024u));
@@ -129,7 +148,7 @@ CLI::App* addEncodeCommand(CLI::App& app, EncodeOptions& options)
     return command;
 }
 
-int runEncode(const EncodeOptions& options, std::ostream& out)
+int runEncode(const EncodeOptions& options, std::ostream& out, std::ostream& warnings)
 {
     std::error_code ignored;
     if (std::filesystem::equivalent(options.input, options.output, ignored))
@@ -138,6 +157,7 @@ int runEncode(const EncodeOptions& options, std::ostream& out)
         const ZOLFencoding::InputAudio audio = ZOLFencoding::readAudio(options.input);
         // Refuses what cannot be coded before any output file exists.
         const ZOLFencoding::StreamLayout plan = ZOLFencoding::planStream(audio, options.settings);
+        warnAboutInput(audio, displayName(options.input), warnings);
 
         AtomicOutputFile file(options.output);
         DescriptorSink sink(file.descriptor(), displayName(options.output));

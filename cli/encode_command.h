@@ -1,7 +1,7 @@
 #pragma once
 
 #include <filesystem>
-#include <ostream>
+#include <iostream>
 
 #include "encoder/stream_layout.h"
 
@@ -24,7 +24,9 @@ CLI::App* addEncodeCommand(CLI::App& app, EncodeOptions& options);
 
 // Codes an audio file (anything libsndfile reads: WAV, FLAC, AIFF, W64...,
 // mono or stereo) into a ZOLF stream. The output appears only once
-// complete. A summary goes to `out` unless quiet. Returns the exit status.
-int runEncode(const EncodeOptions& options, std::ostream& out);
+// complete. A summary goes to `out` unless quiet; a cut-short input and
+// clipped samples are told on `warnings`, quiet or not. Returns the exit
+// status.
+int runEncode(const EncodeOptions& options, std::ostream& out, std::ostream& warnings = std::cerr);
 
 } // namespace zolfcli

@@ -433,3 +433,86 @@ TEST(ZolfCli, InfoOfADecodedFileIsAPlainWave)
 }
 
 } // namespace
+
+// Inputs that cannot be coded as they stand: each is told on one line of
+// stderr, and a refusal leaves no output.
+namespace {
+
+// Stereo, as a float WAVE stores it.
+std::vector<float> floatTone(double peak, int frames)
+{
+    std::vector<float> samples(static_cast<std::size_t>(frames) * 2);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<float>(peak * std::sin(0.01 * static_cast<double>(i)));
+    return samples;
+}
+
+fs::path writeFloatWave(const std::string& name, const std::vector<float>& samples)
+{
+    const fs::path file = tempPath(name);
+    SF_INFO info{};
+    info.channels = 2;
+    info.samplerate = 44100;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* sound = sf_open(file.c_str(), SFM_WRITE, &info);
+    EXPECT_NE(sound, nullptr) << sf_strerror(nullptr);
+    sf_command(sound, SFC_SET_NORM_FLOAT, nullptr, SF_FALSE);
+    sf_writef_float(sound, samples.data(), static_cast<sf_count_t>(samples.size() / 2));
+    sf_close(sound);
+    return file;
+}
+
+fs::path firstBytes(const fs::path& whole, std::size_t count, const std::string& name)
+{
+    const std::string bytes = slurp(whole).substr(0, count);
+    const fs::path part = tempPath(name);
+    std::ofstream(part, std::ios::binary) << bytes;
+    return part;
+}
+
+} // namespace
+
+TEST(ZolfCli, EncodeSaysWhatItCannotTakeAsItIs)
+{
+    const Fixtures f;
+    const std::vector<float> loudSamples = floatTone(2.0, 4000);
+    const fs::path loud = writeFloatWave("peak2.wav", loudSamples);
+    const std::string clipped = std::to_string(
+        std::count_if(loudSamples.begin(), loudSamples.end(), [](float v) { return std::abs(v) > 1.0f; }));
+    const fs::path fullScale = writeFloatWave("full-scale.wav", floatTone(1.0, 4000));
+    // 1000 bytes of a float file announcing 44100 stereo frames: the
+    // header and then whole frames of 8 bytes.
+    const fs::path whole = writeFloatWave("whole.wav", floatTone(0.5, 44100));
+    const fs::path cut = firstBytes(whole, 1000, "cut.wav");
+    const std::string held = std::to_string((1000 - (fs::file_size(whole) - 44100 * 8)) / 8);
+    const std::string out = tempPath("out.wav").string();
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        int status;
+        std::string stderrHas; // "" for nothing at all
+    } table[] = {
+        {"float beyond full scale", {"encode", loud.string(), "-o", out, "-q"}, 0,
+         "peak2.wav: " + clipped + " samples beyond full scale (+-1.0) clipped"},
+        {"float at full scale", {"encode", fullScale.string(), "-o", out, "-q"}, 0, ""},
+        {"cut-short WAVE", {"encode", cut.string(), "-o", out, "-q"}, 0,
+         "cut.wav: cut short: its header announces 44100 frames, the file holds " + held + "; coding those " + held},
+        {"base rate 0", {"encode", f.plain.string(), "-o", out, "--base-rate", "0"}, 2,
+         "--base-rate: 0 Hz is no rate"},
+        {"a ZOLF stream", {"encode", f.stereo16.string(), "-o", out}, 1,
+         "stereo16.wav: is already a ZOLF stream, which would be coded from its data chunk alone; decode it first"},
+    };
+    for (const auto& c : table) {
+        const Outcome run = zolf(c.arguments);
+        EXPECT_EQ(run.status, c.status) << c.name << "\nstderr: " << run.err;
+        EXPECT_EQ(run.out, "") << c.name;
+        if (c.stderrHas.empty()) {
+            EXPECT_EQ(run.err, "") << c.name;
+        } else {
+            EXPECT_NE(run.err.find(c.stderrHas), std::string::npos) << c.name << "\nstderr: " << run.err;
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.name << ": one line\n" << run.err;
+        }
+        EXPECT_EQ(fs::exists(out), c.status == 0) << c.name;
+        fs::remove(out);
+    }
+}
