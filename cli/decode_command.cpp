@@ -84,8 +84,10 @@ int runDecode(const DecodeOptions& options, std::ostream& out)
     const std::size_t bufferBytes = static_cast<std::size_t>(perWrite * superFrameBytes);
     std::vector<ZOLFover::DecodeFault> faults(static_cast<std::size_t>(perWrite));
 
-    AtomicOutputFile file(options.output);
-    WaveWriter writer(file.descriptor(), displayName(options.output), format);
+    AtomicOutputFile file(options.output, AtomicOutputFile::Streams::allowed);
+    WaveWriter writer = file.isStream()
+                            ? WaveWriter(file.descriptor(), displayName(options.output), format, dataBytes)
+                            : WaveWriter(file.descriptor(), displayName(options.output), format);
     const double audioSeconds = static_cast<double>(facts.superFrameCount * facts.samplesPerSuperFrame) /
                                 static_cast<double>(facts.header.sampleRate);
     ProgressBar progress(!options.quiet && ProgressBar::stderrIsTerminal(), audioSeconds);
@@ -109,7 +111,8 @@ int runDecode(const DecodeOptions& options, std::ostream& out)
     file.commit();
     progress.finish();
 
-    if (!options.quiet)
+    // Standard output carries the WAVE file itself.
+    if (!options.quiet && !file.isStandardOutput())
         out << "wrote " << displayName(options.output) << ": " << stream.channels() << " channel"
             << (stream.channels() == 1 ? "" : "s") << ", " << stream.sampleRate() << " Hz, " << stream.outputBits()
             << "-bit, " << total * stream.superFrameSamples() << " samples per channel (" << factor
