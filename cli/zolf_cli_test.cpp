@@ -439,11 +439,16 @@ TEST(ZolfCli, InfoOfADecodedFileIsAPlainWave)
 }
 
 // Output places other than a new name. Each decode is compared with the bytes
-// the same decode leaves in a regular file.
+// the same decode leaves in a regular file. The tests run in a fresh
+// directory of their own, where a file named "-" would show.
 class OutputPlaces : public testing::Test {
 protected:
     const Fixtures f;
     const fs::path directory = makeDirectory();
+    const fs::path previousDirectory = fs::current_path();
+
+    void SetUp() override { fs::current_path(directory); }
+    void TearDown() override { fs::current_path(previousDirectory); }
 
     fs::path makeDirectory()
     {
