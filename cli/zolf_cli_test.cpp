@@ -443,7 +443,7 @@ TEST(ZolfCli, InfoOfADecodedFileIsAPlainWave)
 // directory of their own, where a file named "-" would show.
 class OutputPlaces : public testing::Test {
 protected:
-    const Fixtures f;
+    const Fixtures f{};
     const fs::path directory = makeDirectory();
     const fs::path previousDirectory = fs::current_path();
 
