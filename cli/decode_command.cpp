@@ -35,10 +35,11 @@ std::uint64_t superFramesPerWrite(std::uint64_t superFrameBytes, unsigned thread
 }
 
 // The error the decode ends with when a run did not decode whole: its first
-// super-frame that failed, or else the first one not reached.
+// super-frame that failed, or else the first one not reached. A stream has
+// had everything before that run.
 std::optional<std::string> undecodedRun(const DecodeOptions& options, std::uint64_t first, std::uint64_t count,
                                         std::uint64_t reached, std::uint64_t total,
-                                        const std::vector<ZOLFover::DecodeFault>& faults)
+                                        const std::vector<ZOLFover::DecodeFault>& faults, bool toStream)
 {
     const auto end = faults.begin() + static_cast<std::ptrdiff_t>(reached);
     const auto failed = std::find_if(faults.begin(), end, [](ZOLFover::DecodeFault f) {
@@ -51,7 +52,8 @@ std::optional<std::string> undecodedRun(const DecodeOptions& options, std::uint6
     return displayName(options.input) + ": super-frame " +
            std::to_string(first + static_cast<std::uint64_t>(failed - faults.begin())) + " of " +
            std::to_string(total) + " cannot be decoded: " + reason +
-           "; no output written (zolf verify lists every bad super-frame)";
+           (toStream ? "; the output stream ends before it" : "; no output written") +
+           " (zolf verify lists every bad super-frame)";
 }
 
 void refuseToReplaceInput(const DecodeOptions& options)
@@ -98,7 +100,7 @@ int runDecode(const DecodeOptions& options, std::ostream& out)
         const std::uint64_t count = std::min(perWrite, total - first);
         std::uint8_t* buffer = queue.acquire();
         const std::uint64_t reached = decoder->decodeRun(first, count, buffer, faults.data());
-        if (const auto error = undecodedRun(options, first, count, reached, total, faults)) {
+        if (const auto error = undecodedRun(options, first, count, reached, total, faults, file.isStream())) {
             progress.finish();
             throw inputError(*error);
         }

@@ -508,6 +508,11 @@ TEST_F(OutputPlaces, StreamsGetTheBytesOfARegularFile)
         EXPECT_EQ(toStdout.out, expected) << "standard output carries only the WAVE file";
         EXPECT_FALSE(fs::exists("-"));
     }
+    // What went out before a bad super-frame cannot be taken back.
+    const Outcome failed = zolf({"decode", f.malformed.string(), "-o", "-"});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_NE(failed.err.find("super-frame 1 of 3 cannot be decoded"), std::string::npos) << failed.err;
+    EXPECT_NE(failed.err.find("the output stream ends before it"), std::string::npos) << failed.err;
 }
 
 // A node of its own with the numbers of /dev/null, so that a decode that
