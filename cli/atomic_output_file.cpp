@@ -95,6 +95,8 @@ bool isStreamKind(mode_t mode) { return S_ISFIFO(mode) || S_ISCHR(mode); }
 AtomicOutputFile::AtomicOutputFile(const std::filesystem::path& target, Streams streams) : target(target)
 {
     const bool streamsAllowed = streams == Streams::allowed;
+    if (target.empty())
+        throw inputError("the output name is empty; name a file to write");
     if (target == "-") {
         if (!streamsAllowed)
             throw inputError("-: standard output cannot take this output; name a file");

@@ -22,8 +22,8 @@ public:
     enum class Streams { refused, allowed };
 
     // Throws an input error, before anything is written, when the target is
-    // a directory, another kind of file, a stream that `streams` refuses, or
-    // when the temporary file cannot be created beside it.
+    // empty, a directory, another kind of file, a stream that `streams`
+    // refuses, or when the temporary file cannot be created beside it.
     explicit AtomicOutputFile(const std::filesystem::path& target, Streams streams = Streams::refused);
     ~AtomicOutputFile();
     AtomicOutputFile(const AtomicOutputFile&) = delete;
@@ -35,8 +35,8 @@ public:
     bool isStandardOutput() const { return standardOutput; }
     const std::filesystem::path& temporaryPath() const { return temporary; }
 
-    // Closes and renames onto the target (a stream is only closed). Throws an input error when
-    // any of it fails (the temporary file is then removed).
+    // Closes and renames onto the target; a stream is only closed. Throws an
+    // input error when any of it fails (the temporary file is then removed).
     void commit();
 
 private:

@@ -572,6 +572,7 @@ TEST_F(OutputPlaces, APlaceThatCannotTakeAFileIsRefusedFirst)
         const char* stderrHas;
     } cases[] = {
         {"decode", directory, "is a directory"},
+        {"decode", "", "the output name is empty"},
         {"decode", existing / "x.wav", "cannot create the output file: Not a directory"},
         // The encoder patches sizes in place, which a stream cannot take.
         {"encode", fifo, "is not a regular file"},
