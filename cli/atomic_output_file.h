@@ -3,35 +3,56 @@
 #include <filesystem>
 #include <string>
 
+#include <sys/types.h>
+#include <unistd.h>
+
 namespace zolfcli {
 
-// A file written under a temporary name beside its target and renamed onto
-// it only when complete: an error, Ctrl-C or SIGTERM leaves neither a
-// truncated target nor a damaged earlier file of that name. Until commit()
-// the temporary file is removed by the destructor and by the signal
-// handlers that the first instance installs. One instance at a time.
+// The place an output goes. A new name or a regular file is written under a
+// temporary name beside it and renamed onto it only when complete: an
+// error, Ctrl-C or SIGTERM leaves neither a truncated target nor a damaged
+// earlier file of that name, and a replaced file keeps its permission bits.
+// Until commit() the temporary file is removed by the destructor and by the
+// signal handlers that the first instance installs. A symbolic link is
+// followed and its target replaced; the link stays. A FIFO, a character
+// device or "-" (standard output) is a stream: written directly, from the
+// start, with no seek. One instance at a time.
 class AtomicOutputFile {
 public:
-    // Throws an input error when the temporary file cannot be created.
-    explicit AtomicOutputFile(const std::filesystem::path& target);
+    enum class Streams { refused, allowed };
+
+    // Throws an input error, before anything is written, when the target is
+    // empty, a directory, another kind of file, a stream that `streams`
+    // refuses, or when the temporary file cannot be created beside it.
+    explicit AtomicOutputFile(const std::filesystem::path& target, Streams streams = Streams::refused);
     ~AtomicOutputFile();
     AtomicOutputFile(const AtomicOutputFile&) = delete;
     AtomicOutputFile& operator=(const AtomicOutputFile&) = delete;
 
     int descriptor() const { return fd; }
+    // Written directly: there is no seeking back in it.
+    bool isStream() const { return stream; }
+    bool isStandardOutput() const { return standardOutput; }
     const std::filesystem::path& temporaryPath() const { return temporary; }
 
-    // Closes and renames onto the target. Throws an input error when
-    // any of it fails (the temporary file is then removed).
+    // Closes and renames onto the target; a stream is only closed. Throws an
+    // input error when any of it fails (the temporary file is then removed).
     void commit();
 
 private:
+    void openTemporary(const std::filesystem::path& replaced, mode_t mode);
+    void openStream(const std::filesystem::path& place);
+    void closeStream();
     void discard();
 
     std::filesystem::path target;
     std::filesystem::path temporary;
+    std::filesystem::path renameTarget; // the target with its links followed
     int fd = -1;
     bool committed = false;
+    bool stream = false;
+    bool standardOutput = false; // what is written there is the output itself
+    bool ownsDescriptor = true;  // false for standard output, which stays open
 };
 
 } // namespace zolfcli

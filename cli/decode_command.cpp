@@ -35,10 +35,11 @@ std::uint64_t superFramesPerWrite(std::uint64_t superFrameBytes, unsigned thread
 }
 
 // The error the decode ends with when a run did not decode whole: its first
-// super-frame that failed, or else the first one not reached.
+// super-frame that failed, or else the first one not reached. A stream has
+// had everything before that run.
 std::optional<std::string> undecodedRun(const DecodeOptions& options, std::uint64_t first, std::uint64_t count,
                                         std::uint64_t reached, std::uint64_t total,
-                                        const std::vector<ZOLFover::DecodeFault>& faults)
+                                        const std::vector<ZOLFover::DecodeFault>& faults, bool toStream)
 {
     const auto end = faults.begin() + static_cast<std::ptrdiff_t>(reached);
     const auto failed = std::find_if(faults.begin(), end, [](ZOLFover::DecodeFault f) {
@@ -51,7 +52,8 @@ std::optional<std::string> undecodedRun(const DecodeOptions& options, std::uint6
     return displayName(options.input) + ": super-frame " +
            std::to_string(first + static_cast<std::uint64_t>(failed - faults.begin())) + " of " +
            std::to_string(total) + " cannot be decoded: " + reason +
-           "; no output written (zolf verify lists every bad super-frame)";
+           (toStream ? "; the output stream ends before it" : "; no output written") +
+           " (zolf verify lists every bad super-frame)";
 }
 
 void refuseToReplaceInput(const DecodeOptions& options)
@@ -84,8 +86,10 @@ int runDecode(const DecodeOptions& options, std::ostream& out)
     const std::size_t bufferBytes = static_cast<std::size_t>(perWrite * superFrameBytes);
     std::vector<ZOLFover::DecodeFault> faults(static_cast<std::size_t>(perWrite));
 
-    AtomicOutputFile file(options.output);
-    WaveWriter writer(file.descriptor(), displayName(options.output), format);
+    AtomicOutputFile file(options.output, AtomicOutputFile::Streams::allowed);
+    WaveWriter writer = file.isStream()
+                            ? WaveWriter(file.descriptor(), displayName(options.output), format, dataBytes)
+                            : WaveWriter(file.descriptor(), displayName(options.output), format);
     const double audioSeconds = static_cast<double>(facts.superFrameCount * facts.samplesPerSuperFrame) /
                                 static_cast<double>(facts.header.sampleRate);
     ProgressBar progress(!options.quiet && ProgressBar::stderrIsTerminal(), audioSeconds);
@@ -96,7 +100,7 @@ int runDecode(const DecodeOptions& options, std::ostream& out)
         const std::uint64_t count = std::min(perWrite, total - first);
         std::uint8_t* buffer = queue.acquire();
         const std::uint64_t reached = decoder->decodeRun(first, count, buffer, faults.data());
-        if (const auto error = undecodedRun(options, first, count, reached, total, faults)) {
+        if (const auto error = undecodedRun(options, first, count, reached, total, faults, file.isStream())) {
             progress.finish();
             throw inputError(*error);
         }
@@ -109,7 +113,8 @@ int runDecode(const DecodeOptions& options, std::ostream& out)
     file.commit();
     progress.finish();
 
-    if (!options.quiet)
+    // Standard output carries the WAVE file itself.
+    if (!options.quiet && !file.isStandardOutput())
         out << "wrote " << displayName(options.output) << ": " << stream.channels() << " channel"
             << (stream.channels() == 1 ? "" : "s") << ", " << stream.sampleRate() << " Hz, " << stream.outputBits()
             << "-bit, " << total * stream.superFrameSamples() << " samples per channel (" << factor

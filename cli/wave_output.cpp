@@ -1,8 +1,13 @@
 #include "cli/wave_output.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include <sndfile.h>
+#include <unistd.h>
 
 #include "cli/cli_error.h"
+#include "cli/wave_layout.h"
 
 namespace zolfcli {
 
@@ -41,7 +46,7 @@ WaveContainer chooseContainer(int channels, int bitsPerSample, std::uint64_t dat
     return WaveContainer::wave;
 }
 
-WaveWriter::WaveWriter(int descriptor, const std::string& name, const WaveFormat& format) : name(name)
+SF_INFO waveInfoFor(const std::string& name, const WaveFormat& format)
 {
     SF_INFO info{};
     info.channels = format.channels;
@@ -51,9 +56,23 @@ WaveWriter::WaveWriter(int descriptor, const std::string& name, const WaveFormat
         throw inputError(name + ": libsndfile cannot write " + std::to_string(format.channels) + " channels of " +
                          std::to_string(format.bitsPerSample) + "-bit samples at " +
                          std::to_string(format.sampleRate) + " Hz");
+    return info;
+}
+
+WaveWriter::WaveWriter(int descriptor, const std::string& name, const WaveFormat& format) : name(name)
+{
+    SF_INFO info = waveInfoFor(name, format);
     sound = sf_open_fd(descriptor, SFM_WRITE, &info, SF_FALSE);
     if (sound == nullptr)
         throw inputError(name + ": cannot write a WAVE file: " + sf_strerror(nullptr));
+}
+
+WaveWriter::WaveWriter(int descriptor, const std::string& name, const WaveFormat& format, std::uint64_t dataBytes)
+    : name(name), streamDescriptor(descriptor), streamDataBytes(dataBytes)
+{
+    const WaveLayout layout = waveLayoutFor(name, format, dataBytes);
+    trailer = layout.trailer;
+    writeToStream(layout.header.data(), layout.header.size());
 }
 
 WaveWriter::~WaveWriter()
@@ -62,10 +81,28 @@ WaveWriter::~WaveWriter()
         sf_close(sound);
 }
 
+void WaveWriter::writeToStream(const std::uint8_t* bytes, std::size_t count)
+{
+    while (count > 0) {
+        const ssize_t done = ::write(streamDescriptor, bytes, count);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            throw inputError(name + ": write failed: " + (done < 0 ? std::strerror(errno) : "nothing written"));
+        bytes += done;
+        count -= static_cast<std::size_t>(done);
+    }
+}
+
 void WaveWriter::write(const std::uint8_t* bytes, std::size_t count)
 {
     if (count == 0)
         return;
+    if (streamDescriptor >= 0) {
+        writeToStream(bytes, count);
+        streamWritten += count;
+        return;
+    }
     const sf_count_t written = sf_write_raw(sound, bytes, static_cast<sf_count_t>(count));
     if (written != static_cast<sf_count_t>(count))
         throw inputError(name + ": write failed: " + sf_strerror(sound) + "; check the free space");
@@ -73,6 +110,14 @@ void WaveWriter::write(const std::uint8_t* bytes, std::size_t count)
 
 void WaveWriter::finish()
 {
+    if (streamDescriptor >= 0) {
+        // The header went out first with this length in it.
+        if (streamWritten != streamDataBytes)
+            throw inputError(name + ": " + std::to_string(streamWritten) + " bytes of samples written where the header says " +
+                             std::to_string(streamDataBytes));
+        writeToStream(trailer.data(), trailer.size());
+        return;
+    }
     SNDFILE* closing = sound;
     sound = nullptr;
     if (sf_close(closing) != 0)

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 struct sf_private_tag;
 
@@ -37,6 +38,10 @@ struct WaveFormat {
 class WaveWriter {
 public:
     WaveWriter(int descriptor, const std::string& name, const WaveFormat& format);
+    // A stream, which cannot be sought back in: the header, with the
+    // `dataBytes` of samples that must follow, is written at once, and the
+    // samples go out unbuffered.
+    WaveWriter(int descriptor, const std::string& name, const WaveFormat& format, std::uint64_t dataBytes);
     ~WaveWriter();
     WaveWriter(const WaveWriter&) = delete;
     WaveWriter& operator=(const WaveWriter&) = delete;
@@ -47,8 +52,14 @@ public:
     void finish();
 
 private:
+    void writeToStream(const std::uint8_t* bytes, std::size_t count);
+
     std::string name;
     sf_private_tag* sound = nullptr;
+    int streamDescriptor = -1;
+    std::uint64_t streamDataBytes = 0;
+    std::uint64_t streamWritten = 0;
+    std::vector<std::uint8_t> trailer;
 };
 
 // Hands filled buffers to a WaveWriter on a thread of its own, so that the

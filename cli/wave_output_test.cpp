@@ -2,6 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "cli/cli_error.h"
+#include "tests/support/zolf_file_builder.h"
+
 namespace {
 
 using zolfcli::WaveContainer;
@@ -29,6 +40,76 @@ TEST(ChooseContainer, ExtensibleBeyondStereo16AndRf64Past4GiB)
     for (const auto& c : cases)
         EXPECT_EQ(zolfcli::chooseContainer(c.channels, c.bits, c.bytes), c.container)
             << c.channels << " x " << c.bits << " bits, " << c.bytes << " bytes";
+}
+
+std::string wholeFile(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// A WAVE file of `samples` written the way a stream gets it (header first,
+// then the samples, no seek) or the way a seekable file does.
+std::string writtenWave(const zolfcli::WaveFormat& format, const std::vector<std::uint8_t>& samples, bool asStream)
+{
+    const std::filesystem::path file = zolftest::tempPath(asStream ? "stream.wav" : "file.wav");
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    EXPECT_GE(fd, 0);
+    {
+        zolfcli::WaveWriter writer = asStream ? zolfcli::WaveWriter(fd, "out", format, samples.size())
+                                              : zolfcli::WaveWriter(fd, "out", format);
+        // In two parts, as the decode hands them over.
+        const std::size_t frame = static_cast<std::size_t>(format.channels * format.bitsPerSample / 8);
+        const std::size_t half = samples.size() / 2 / frame * frame;
+        writer.write(samples.data(), half);
+        writer.write(samples.data() + half, samples.size() - half);
+        writer.finish();
+    }
+    ::close(fd);
+    return wholeFile(file);
+}
+
+// The header a stream gets first is the one a seekable file ends up with, in
+// each container.
+TEST(WaveWriter, AStreamGetsTheBytesOfASeekableFile)
+{
+    const struct {
+        zolfcli::WaveFormat format;
+        std::size_t bytes;
+    } cases[] = {
+        {{2, 44100, 16, WaveContainer::wave}, 4800},
+        {{1, 48000, 8, WaveContainer::wave}, 999},
+        {{4, 96000, 32, WaveContainer::waveExtensible}, 9600},
+        {{2, 192000, 32, WaveContainer::rf64}, 4800},
+        {{2, 44100, 16, WaveContainer::wave}, 0},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::uint8_t> samples(c.bytes);
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            samples[i] = static_cast<std::uint8_t>(i * 7 + 3);
+        const std::string inFile = writtenWave(c.format, samples, false);
+        EXPECT_EQ(writtenWave(c.format, samples, true), inFile)
+            << c.format.channels << " x " << c.format.bitsPerSample << " bits, " << c.bytes << " bytes";
+        EXPECT_GT(inFile.size(), c.bytes);
+    }
+}
+
+// Its header already promised the length, so a stream that falls short is an
+// error.
+TEST(WaveWriter, AStreamShortOfItsLengthFails)
+{
+    const std::filesystem::path file = zolftest::tempPath("short.wav");
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    const std::vector<std::uint8_t> samples(400);
+    {
+        zolfcli::WaveWriter writer(fd, "out", {2, 44100, 16, WaveContainer::wave}, 800);
+        writer.write(samples.data(), samples.size());
+        EXPECT_THROW(writer.finish(), zolfcli::CliError);
+    }
+    ::close(fd);
 }
 
 } // namespace

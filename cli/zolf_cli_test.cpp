@@ -2,7 +2,10 @@
 // output, and decodes compared byte for byte with the handle operations.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -13,6 +16,9 @@
 
 #include <nlohmann/json.hpp>
 #include <sndfile.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -430,6 +436,159 @@ TEST(ZolfCli, InfoOfADecodedFileIsAPlainWave)
     EXPECT_NE(run.out.find("plain WAVE file"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("WAVE_FORMAT_EXTENSIBLE"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("176400 Hz"), std::string::npos) << run.out;
+}
+
+// Output places other than a new name. Each decode is compared with the bytes
+// the same decode leaves in a regular file. The tests run in a fresh
+// directory of their own, where a file named "-" would show.
+class OutputPlaces : public testing::Test {
+protected:
+    const Fixtures f{};
+    const fs::path directory = makeDirectory();
+    const fs::path previousDirectory = fs::current_path();
+
+    void SetUp() override { fs::current_path(directory); }
+    void TearDown() override { fs::current_path(previousDirectory); }
+
+    fs::path makeDirectory()
+    {
+        const fs::path made = tempPath("places");
+        fs::remove_all(made);
+        fs::create_directory(made);
+        return made;
+    }
+
+    std::string decodedInFile(const fs::path& stream)
+    {
+        const fs::path out = directory / "reference.wav";
+        EXPECT_EQ(zolf({"decode", stream.string(), "-o", out.string(), "--quiet"}).status, 0);
+        return slurp(out);
+    }
+
+    // The decode written into `fifo` as `cat` reads it.
+    std::string decodedThroughFifo(const fs::path& stream, const fs::path& fifo, Outcome& run)
+    {
+        const fs::path got = directory / "from-fifo.wav";
+        // Held open so that the FIFO can be reached even if the decode puts
+        // something else under its name.
+        const int held = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        EXPECT_GE(held, 0);
+        const pid_t reader = fork();
+        if (reader == 0) {
+            execlp("sh", "sh", "-c", ("cat " + quoted(fifo.string()) + " >" + quoted(got.string())).c_str(),
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        run = zolf({"decode", stream.string(), "-o", fifo.string(), "--quiet"});
+        // A decode that never opened the FIFO would leave the reader waiting:
+        // a writer that opens and closes it ends the read.
+        const int release = ::open(("/proc/self/fd/" + std::to_string(held)).c_str(), O_WRONLY | O_NONBLOCK);
+        if (release >= 0)
+            ::close(release);
+        waitpid(reader, nullptr, 0);
+        ::close(held);
+        return slurp(got);
+    }
+};
+
+TEST_F(OutputPlaces, StreamsGetTheBytesOfARegularFile)
+{
+    const fs::path fifo = directory / "fifo.wav";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    // Plain WAVE, 8-bit and WAVE_FORMAT_EXTENSIBLE headers.
+    for (const fs::path& stream : {f.stereo16, f.mono8, f.quad32}) {
+        const std::string expected = decodedInFile(stream);
+        Outcome run;
+        EXPECT_EQ(decodedThroughFifo(stream, fifo, run), expected) << stream;
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(fs::is_fifo(fifo));
+
+        const Outcome toStdout = zolf({"decode", stream.string(), "-o", "-"});
+        EXPECT_EQ(toStdout.status, 0) << toStdout.err;
+        EXPECT_EQ(toStdout.out, expected) << "standard output carries only the WAVE file";
+        EXPECT_FALSE(fs::exists("-"));
+    }
+    // What went out before a bad super-frame cannot be taken back.
+    const Outcome failed = zolf({"decode", f.malformed.string(), "-o", "-"});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_NE(failed.err.find("super-frame 1 of 3 cannot be decoded"), std::string::npos) << failed.err;
+    EXPECT_NE(failed.err.find("the output stream ends before it"), std::string::npos) << failed.err;
+}
+
+// A node of its own with the numbers of /dev/null, so that a decode that
+// replaced it would not take the system's /dev/null with it.
+TEST_F(OutputPlaces, ACharacterDeviceIsWrittenNotReplaced)
+{
+    const fs::path device = directory / "null";
+    if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        GTEST_SKIP() << "cannot make a device node here: " << std::strerror(errno);
+    const int probe = ::open(device.c_str(), O_WRONLY);
+    if (probe < 0)
+        GTEST_SKIP() << "device nodes cannot be opened here: " << std::strerror(errno);
+    ::close(probe);
+    const Outcome run = zolf({"decode", f.stereo16.string(), "-o", device.string(), "--quiet"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(fs::is_character_file(device));
+    EXPECT_FALSE(hasTemporaryFileFor(device));
+}
+
+TEST_F(OutputPlaces, ALinkStaysAndItsTargetIsReplacedWithItsPermissions)
+{
+    const std::string expected = decodedInFile(f.stereo16);
+    const fs::path target = directory / "target.wav";
+    std::ofstream(target) << "earlier contents";
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const fs::path link = directory / "link.wav";
+    fs::create_symlink("target.wav", link);
+
+    const Outcome run = zolf({"decode", f.stereo16.string(), "-o", link.string(), "--quiet"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), "target.wav");
+    EXPECT_EQ(slurp(target), expected);
+    EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_FALSE(hasTemporaryFileFor(target));
+
+    const fs::path dangling = directory / "dangling.wav";
+    fs::create_symlink("new.wav", dangling);
+    EXPECT_EQ(zolf({"decode", f.stereo16.string(), "-o", dangling.string(), "--quiet"}).status, 0);
+    EXPECT_TRUE(fs::is_symlink(dangling));
+    EXPECT_EQ(slurp(directory / "new.wav"), expected);
+}
+
+// Refused in one line before any decoding: the stream has a bad super-frame,
+// and it is not what the message is about. Tests run as root, who may write
+// in any directory, so the directory that cannot be written is a name under a
+// regular file.
+TEST_F(OutputPlaces, APlaceThatCannotTakeAFileIsRefusedFirst)
+{
+    const fs::path existing = directory / "existing.wav";
+    std::ofstream(existing) << "earlier contents";
+    const fs::path fifo = directory / "encode-fifo.wav";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const struct {
+        const char* command;
+        fs::path out;
+        const char* stderrHas;
+    } cases[] = {
+        {"decode", directory, "is a directory"},
+        {"decode", "", "the output name is empty"},
+        {"decode", existing / "x.wav", "cannot create the output file: Not a directory"},
+        // The encoder patches sizes in place, which a stream cannot take.
+        {"encode", fifo, "is not a regular file"},
+        {"encode", "-", "standard output cannot take this output"},
+    };
+    for (const auto& c : cases) {
+        const fs::path input = std::string(c.command) == "decode" ? f.malformed : f.plain;
+        const Outcome run = zolf({c.command, input.string(), "-o", c.out.string()});
+        EXPECT_EQ(run.status, 1) << c.out;
+        EXPECT_NE(run.err.find(c.stderrHas), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_EQ(slurp(existing), "earlier contents");
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_FALSE(fs::exists("-"));
 }
 
 } // namespace
