@@ -101,9 +101,12 @@ int run(int argc, char** argv)
 
     EncodeOptions encode;
     CLI::App* encodeCommand = addEncodeCommand(app, encode);
+    // Encoding takes its threads under the same names and limit as decoding.
     encodeCommand->remove_option(encodeCommand->get_option("--threads"));
     addThreadsOption(*encodeCommand, encode.settings.threads, "Encoding threads");
 
+    // A first word that names no command is reported as that, not as an
+    // argument the parser did not expect.
     if (argc > 1) {
         const std::string command = argv[1];
         const bool known = info->check_name(command) || decodeCommand->check_name(command) ||
