@@ -1,6 +1,7 @@
 #include "cli/decode_command.h"
 
 #include <algorithm>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -56,6 +57,31 @@ std::optional<std::string> undecodedRun(const DecodeOptions& options, std::uint6
            " (zolf verify lists every bad super-frame)";
 }
 
+// The byte a silent sample is made of: 8-bit samples are unsigned around
+// 128, wider ones signed around 0.
+std::uint8_t silenceByte(int outputBits) { return outputBits == 8 ? 0x80 : 0x00; }
+
+// With --keep-going, a super-frame that did not decode, or was not reached,
+// becomes silence of its length. Returns a line naming each one.
+std::vector<std::string> silenceUndecoded(const DecodeOptions& options, std::uint64_t first, std::uint64_t count,
+                                          std::uint64_t reached, std::uint64_t total,
+                                          const std::vector<ZOLFover::DecodeFault>& faults, std::uint8_t* buffer,
+                                          std::uint64_t superFrameBytes, int outputBits)
+{
+    std::vector<std::string> lines;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const ZOLFover::DecodeFault fault = faults[static_cast<std::size_t>(i)];
+        if (i < reached && fault == ZOLFover::DecodeFault::none)
+            continue;
+        std::fill_n(buffer + i * superFrameBytes, superFrameBytes, silenceByte(outputBits));
+        const std::string reason =
+            i < reached ? std::string(ZOLFover::describeFault(fault)) : std::string("a seek cannot reach it");
+        lines.push_back("zolf: " + displayName(options.input) + ": super-frame " + std::to_string(first + i) +
+                        " of " + std::to_string(total) + " cannot be decoded: " + reason + "; written as silence");
+    }
+    return lines;
+}
+
 void refuseToReplaceInput(const DecodeOptions& options)
 {
     std::error_code error;
@@ -96,11 +122,20 @@ int runDecode(const DecodeOptions& options, std::ostream& out)
 
     // Decoding fills one buffer while the other is being written.
     BackgroundWaveWriter queue(writer, bufferBytes);
+    std::uint64_t silenced = 0;
     for (std::uint64_t first = 0; first < total;) {
         const std::uint64_t count = std::min(perWrite, total - first);
         std::uint8_t* buffer = queue.acquire();
         const std::uint64_t reached = decoder->decodeRun(first, count, buffer, faults.data());
-        if (const auto error = undecodedRun(options, first, count, reached, total, faults, file.isStream())) {
+        if (options.keepGoing) {
+            const std::vector<std::string> lines = silenceUndecoded(options, first, count, reached, total, faults,
+                                                                    buffer, superFrameBytes, stream.outputBits());
+            if (!lines.empty())
+                progress.finish();
+            for (const std::string& line : lines)
+                std::cerr << line << '\n';
+            silenced += lines.size();
+        } else if (const auto error = undecodedRun(options, first, count, reached, total, faults, file.isStream())) {
             progress.finish();
             throw inputError(*error);
         }
@@ -119,6 +154,11 @@ int runDecode(const DecodeOptions& options, std::ostream& out)
             << (stream.channels() == 1 ? "" : "s") << ", " << stream.sampleRate() << " Hz, " << stream.outputBits()
             << "-bit, " << total * stream.superFrameSamples() << " samples per channel (" << factor
             << "x the stream's " << facts.header.sampleRate << " Hz)\n";
+    if (silenced != 0) {
+        std::cerr << "zolf: " << displayName(options.input) << ": " << silenced << " of " << total
+                  << " super-frames cannot be decoded and were written as silence\n";
+        return exitBadInput;
+    }
     return exitSuccess;
 }
 

@@ -14,13 +14,16 @@ struct DecodeOptions {
     RateRequest rate;
     std::optional<int> bits;
     bool quiet = false;
+    bool keepGoing = false; // write silence for a super-frame that does not decode
     unsigned threads = 0; // decoding threads; 0: one per core
 };
 
 // Decodes every whole super-frame of the input into a WAVE file at the
 // chosen rate. The output appears only when the whole stream decoded; a
-// malformed super-frame is an input error naming it. A summary goes to
-// `out` unless quiet. Returns the exit status.
+// malformed super-frame is an input error naming it. With keepGoing, each
+// such super-frame is named on stderr and written as silence instead, and
+// the output is kept with exit status 1. A summary goes to `out` unless
+// quiet. Returns the exit status.
 int runDecode(const DecodeOptions& options, std::ostream& out);
 
 } // namespace zolfcli

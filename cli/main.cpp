@@ -32,9 +32,10 @@ void addRateOptions(CLI::App& command, RateRequest& rate, std::int64_t& factor, 
     });
 }
 
-void addThreadsOption(CLI::App& command, unsigned& threads)
+// Every command takes its thread count the same way, within one limit.
+void addThreadsOption(CLI::App& command, unsigned& threads, const std::string& purpose = "Decoding threads")
 {
-    command.add_option("-j,--threads", threads, "Decoding threads, 1 to 256 (default: one per core)")
+    command.add_option("-j,--threads", threads, purpose + ", 1 to 256 (default: one per core)")
         ->check(CLI::Range(1u, 256u));
 }
 
@@ -59,6 +60,8 @@ int run(int argc, char** argv)
                                                 "super-frames, duration and the rates it renders at");
     info->add_option("FILE", infoFile, "ZOLF stream or WAVE file")->required();
     info->add_flag("--json", json, "Print one JSON object instead of the listing");
+    unsigned infoThreads = 0;
+    addThreadsOption(*info, infoThreads, "Ignored: describing a file decodes nothing");
 
     DecodeOptions decode;
     std::string decodeInput;
@@ -80,6 +83,9 @@ int run(int argc, char** argv)
                          "their own")
             ->check(CLI::IsMember({16, 32}));
     decodeCommand->add_flag("-q,--quiet", decode.quiet, "No progress bar and no summary");
+    decodeCommand->add_flag("--keep-going", decode.keepGoing,
+                            "Write silence for each super-frame that cannot be decoded, name it on stderr, keep the "
+                            "output and exit 1");
     addThreadsOption(*decodeCommand, decode.threads);
 
     VerifyOptions verify;
@@ -95,6 +101,21 @@ int run(int argc, char** argv)
 
     EncodeOptions encode;
     CLI::App* encodeCommand = addEncodeCommand(app, encode);
+    // Encoding takes its threads under the same names and limit as decoding.
+    encodeCommand->remove_option(encodeCommand->get_option("--threads"));
+    addThreadsOption(*encodeCommand, encode.settings.threads, "Encoding threads");
+
+    // A first word that names no command is reported as that, not as an
+    // argument the parser did not expect.
+    if (argc > 1) {
+        const std::string command = argv[1];
+        const bool known = info->check_name(command) || decodeCommand->check_name(command) ||
+                           verifyCommand->check_name(command) || encodeCommand->check_name(command);
+        if (!known && !command.empty() && command[0] != '-') {
+            std::cerr << "zolf: unknown command '" << command << "' (see zolf --help)\n";
+            return exitBadUsage;
+        }
+    }
 
     if (argc <= 1) {
         std::cerr << app.help();

@@ -174,7 +174,7 @@ TEST(ZolfCli, InvocationsGiveTheirStatusAndMessages)
         {"help describes every command", {"--help"}, 0, "Describes, decodes, verifies and encodes", ""},
         {"decode help", {"decode", "--help"}, 0, "--factor", ""},
         {"no arguments", {}, 2, "", "info"},
-        {"unknown command", {"play", "@stereo16"}, 2, "", "see zolf --help"},
+        {"unknown command", {"bogus", "@stereo16"}, 2, "", "zolf: unknown command 'bogus' (see zolf --help)"},
         {"info of a missing file", {"info", "@missing"}, 1, "", "missing.wav: no such file"},
         {"info of a directory", {"info", testing::TempDir()}, 1, "", "is a directory"},
         {"info of text", {"info", "@text"}, 1, "", "notes.txt: not a RIFF/WAVE file"},
@@ -209,7 +209,14 @@ TEST(ZolfCli, InvocationsGiveTheirStatusAndMessages)
         {"decode malformed on two threads", {"decode", "@malformed", "-o", "@out", "-j", "2"}, 1, "",
          "super-frame 1 of 3 cannot be decoded"},
         {"threads 0", {"decode", "@stereo16", "-o", "@out", "--threads", "0"}, 2, "", "--threads"},
-        {"threads 257", {"verify", "@stereo16", "-j", "257"}, 2, "", "--threads"},
+        {"threads 257", {"verify", "@stereo16", "-j", "257"}, 2, "", "--threads: Value 257 not in range 1 to 256"},
+        {"threads 257 on decode", {"decode", "@stereo16", "-o", "@out", "-j", "257"}, 2, "",
+         "--threads: Value 257 not in range 1 to 256"},
+        {"threads 257 on encode", {"encode", "@plain", "-o", "@out", "-j", "257"}, 2, "",
+         "--threads: Value 257 not in range 1 to 256"},
+        {"threads 257 on info", {"info", "@stereo16", "-j", "257"}, 2, "", "--threads: Value 257 not in range 1 to 256"},
+        {"info takes and ignores threads", {"info", "@stereo16", "-j", "3"}, 0, "output rates", ""},
+        {"encode on 256 threads", {"encode", "@plain", "-o", "@out", "--threads", "256", "--quiet"}, 0, "", "", true},
         {"decode quietly", {"decode", "@stereo16", "-o", "@out", "--quiet"}, 0, "", "", true},
         {"decode says what it wrote", {"decode", "@stereo16", "-o", "@out"}, 0, "2 channels, 176400 Hz, 32-bit", ""},
         {"verify clean", {"verify", "@stereo16"}, 0, "all 3 super-frames decode cleanly at 176400 Hz", ""},
@@ -673,5 +680,69 @@ TEST(ZolfCli, EncodeSaysWhatItCannotTakeAsItIs)
         }
         EXPECT_EQ(fs::exists(out), c.status == 0) << c.name;
         fs::remove(out);
+    }
+}
+
+// With --keep-going a damaged stream still yields a whole output: every good
+// super-frame as a clean decode gives it, silence in place of each bad one,
+// the bad ones named on stderr, exit status 1, the same bytes on any thread
+// count and through standard output.
+TEST(ZolfCli, KeepGoingWritesSilenceInPlaceOfBadSuperFrames)
+{
+    const struct {
+        const char* name;
+        zolftest::RandomStreamOptions stream;
+        std::vector<std::uint32_t> bad;
+        std::uint8_t silence;
+    } cases[] = {
+        {"stereo 16-bit, bad in the middle", [] { auto o = streamOptions(31, 16, 2, 0); o.superFrames = 7; return o; }(),
+         {2, 3, 5}, 0x00},
+        {"mono 8-bit, unsigned silence", [] { auto o = streamOptions(32, 8, 1, 0); o.superFrames = 5; return o; }(),
+         {1, 3}, 0x80},
+    };
+    for (const auto& c : cases) {
+        zolftest::ZolfFileLayout layout = zolftest::randomStream(c.stream);
+        const fs::path clean = zolftest::writeTempFile(zolftest::buildZolfFile(layout), "keep-clean.wav");
+        for (std::uint32_t index : c.bad)
+            layout.superFrames[index] = Bytes{0x83}; // ends after one code byte
+        const fs::path damaged = zolftest::writeTempFile(zolftest::buildZolfFile(layout), "keep-damaged.wav");
+
+        const int outputBits = c.stream.bitsPerSample == 16 ? 32 : c.stream.bitsPerSample;
+        Bytes expected = zolftest::decodeAll(clean, 4, c.stream.bitsPerSample, outputBits);
+        const std::size_t superFrameBytes = expected.size() / c.stream.superFrames;
+        for (std::uint32_t index : c.bad)
+            std::fill_n(expected.begin() + static_cast<std::ptrdiff_t>(index * superFrameBytes), superFrameBytes,
+                        c.silence);
+
+        const Outcome without = zolf({"decode", damaged.string(), "-o", tempPath("keep.wav").string()});
+        EXPECT_EQ(without.status, 1) << c.name;
+        EXPECT_FALSE(fs::exists(tempPath("keep.wav"))) << c.name << ": without the flag nothing is written";
+
+        std::string fileBytes;
+        for (const char* threads : {"1", "4"}) {
+            const fs::path out = tempPath(std::string("keep-j") + threads + ".wav");
+            const Outcome run = zolf({"decode", damaged.string(), "-o", out.string(), "--keep-going", "-j", threads});
+            EXPECT_EQ(run.status, 1) << c.name << " -j " << threads << ": " << run.err;
+            for (std::uint32_t index : c.bad)
+                EXPECT_NE(run.err.find("super-frame " + std::to_string(index) + " of " +
+                                       std::to_string(c.stream.superFrames) + " cannot be decoded"),
+                          std::string::npos)
+                    << c.name << " -j " << threads << "\n" << run.err;
+            EXPECT_NE(run.err.find(std::to_string(c.bad.size()) + " of " + std::to_string(c.stream.superFrames) +
+                                   " super-frames cannot be decoded"),
+                      std::string::npos)
+                << c.name << "\n" << run.err;
+            EXPECT_TRUE(readWave(out).samples == expected) << c.name << " -j " << threads << ": sample bytes differ";
+            const std::string bytes = slurp(out);
+            if (fileBytes.empty())
+                fileBytes = bytes;
+            EXPECT_EQ(bytes, fileBytes) << c.name << ": -j " << threads << " wrote other bytes";
+            fs::remove(out);
+        }
+        const Outcome toStdout = zolf({"decode", damaged.string(), "-o", "-", "--keep-going", "-j", "4"});
+        EXPECT_EQ(toStdout.status, 1) << c.name << ": " << toStdout.err;
+        EXPECT_EQ(toStdout.out, fileBytes) << c.name << ": a stream gets the bytes of the file";
+        fs::remove(clean);
+        fs::remove(damaged);
     }
 }
