@@ -15,6 +15,7 @@
 #include "cli/cli_error.h"
 #include "cli/progress_bar.h"
 #include "cli/stream_facts.h"
+#include "cli/thread_option.h"
 #include "encoder/encode_error.h"
 #include "encoder/encoder.h"
 
@@ -142,8 +143,7 @@ CLI::App* addEncodeCommand(CLI::App& app, EncodeOptions& options)
             },
             "HZ > 0"))
         ->excludes(lossless);
-    command->add_option("--threads", s.threads, "Threads to code with (default: one per core)")
-        ->check(CLI::Range(1u, 1024u));
+    addThreadsOption(*command, s.threads, "Encoding threads");
     command->add_flag("-q,--quiet", options.quiet, "No progress bar and no summary");
     return command;
 }

@@ -9,6 +9,7 @@
 #include "cli/cli_error.h"
 #include "cli/decode_command.h"
 #include "cli/encode_command.h"
+#include "cli/thread_option.h"
 #include "cli/info_command.h"
 #include "cli/verify_command.h"
 #include "format/output_defaults.h"
@@ -30,13 +31,6 @@ void addRateOptions(CLI::App& command, RateRequest& rate, std::int64_t& factor, 
         if (rateOption->count() > 0)
             rate.rate = hz;
     });
-}
-
-// Every command takes its thread count the same way, within one limit.
-void addThreadsOption(CLI::App& command, unsigned& threads, const std::string& purpose = "Decoding threads")
-{
-    command.add_option("-j,--threads", threads, purpose + ", 1 to 256 (default: one per core)")
-        ->check(CLI::Range(1u, 256u));
 }
 
 int run(int argc, char** argv)
@@ -101,9 +95,6 @@ int run(int argc, char** argv)
 
     EncodeOptions encode;
     CLI::App* encodeCommand = addEncodeCommand(app, encode);
-    // Encoding takes its threads under the same names and limit as decoding.
-    encodeCommand->remove_option(encodeCommand->get_option("--threads"));
-    addThreadsOption(*encodeCommand, encode.settings.threads, "Encoding threads");
 
     // A first word that names no command is reported as that, not as an
     // argument the parser did not expect.
