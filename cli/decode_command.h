@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <ostream>
+#include <string>
 
 #include "cli/rate_choice.h"
 
@@ -12,7 +13,8 @@ struct DecodeOptions {
     std::filesystem::path input;
     std::filesystem::path output;
     RateRequest rate;
-    std::optional<int> bits;
+    std::optional<int> bits; // 16, 24 or 32
+    std::string type;        // flac, wav, w64, rf64 or aiff; empty: from the output's extension
     bool quiet = false;
     unsigned threads = 0; // decoding threads; 0: one per core
 };

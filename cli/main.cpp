@@ -70,15 +70,18 @@ int run(int argc, char** argv)
         "decode", "Decode a ZOLF stream into a WAVE file, by default at the highest rate up to " +
                       std::to_string(zolf::highestDefaultOutputRate) + " Hz");
     decodeCommand->add_option("FILE", decodeInput, "ZOLF stream")->required();
-    decodeCommand->add_option("-o,--output", decodeOutput, "WAVE file to write (replaced only once complete)")
+    decodeCommand->add_option("-o,--output", decodeOutput, "File to write (replaced only once complete); .flac, .w64, .rf64 and .aif(f) choose their type")
         ->required();
     addRateOptions(*decodeCommand, decode.rate, decodeFactor, decodeRate);
     CLI::Option* bitsOption =
         decodeCommand
             ->add_option("--bits", decodeBits,
-                         "Sample width of a 16-bit stream's output: 32 (default) or 16; 8- and 32-bit streams keep "
-                         "their own")
-            ->check(CLI::IsMember({16, 32}));
+                         "Sample width of the output: 32 (default; FLAC: 24), 24 or 16. 24 keeps the top 24 bits of "
+                         "the 32-bit output, truncated toward zero as the 32-bit output is; 16 is for 16-bit streams "
+                         "only; 8-bit streams keep their own")
+            ->check(CLI::IsMember({16, 24, 32}));
+    decodeCommand->add_option("--type", decode.type,
+                              "File type: flac, wav, w64, rf64 or aiff (default: from the extension of -o, else wav)");
     decodeCommand->add_flag("-q,--quiet", decode.quiet, "No progress bar and no summary");
     addThreadsOption(*decodeCommand, decode.threads);
 

@@ -195,7 +195,7 @@ TEST(ZolfCli, InvocationsGiveTheirStatusAndMessages)
          "not a power-of-two multiple of the stream's 44100 Hz"},
         {"factor and rate", {"decode", "@stereo16", "-o", "@out", "--factor", "2", "--rate", "88200"}, 2, "",
          "excludes"},
-        {"bits 24", {"decode", "@stereo16", "-o", "@out", "--bits", "24"}, 2, "", "--bits"},
+        {"bits 20", {"decode", "@stereo16", "-o", "@out", "--bits", "20"}, 2, "", "--bits"},
         {"bits 16 of 8-bit", {"decode", "@mono8", "-o", "@out", "--bits", "16"}, 2, "",
          "an 8-bit stream decodes to 8-bit samples only"},
         {"decode plain WAVE", {"decode", "@plain", "-o", "@out"}, 1, "", "plain.wav: not a ZOLF stream"},
