@@ -752,6 +752,10 @@ TEST(ZolfCli, DecodesToOtherFileTypesAndTo24BitsExactly)
             const bool is24 = (format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_24;
             EXPECT_TRUE(written == (is24 ? truncated24 : decoded)) << c.name;
         }
+        if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC) {
+            const Outcome info = zolf({"info", out.string()});
+            EXPECT_NE(info.out.find(": FLAC file, not a ZOLF stream"), std::string::npos) << c.name << "\n" << info.out;
+        }
         fs::remove(out);
     }
     fs::remove(reference);
