@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,6 +41,49 @@ TEST(ChooseContainer, ExtensibleBeyondStereo16AndRf64Past4GiB)
     for (const auto& c : cases)
         EXPECT_EQ(zolfcli::chooseContainer(c.channels, c.bits, c.bytes), c.container)
             << c.channels << " x " << c.bits << " bits, " << c.bytes << " bytes";
+}
+
+TEST(ChooseFileType, TypeNameFirstThenExtensionElseWave)
+{
+    const struct {
+        const char* type;
+        const char* output;
+        WaveContainer container;
+    } cases[] = {
+        {"", "song.flac", WaveContainer::flac},     {"", "SONG.FLAC", WaveContainer::flac},
+        {"", "song.w64", WaveContainer::w64},       {"", "song.rf64", WaveContainer::rf64},
+        {"", "song.aif", WaveContainer::aiff},      {"", "song.aiff", WaveContainer::aiff},
+        {"", "song.wav", WaveContainer::wave},      {"", "song.mp3", WaveContainer::wave},
+        {"", "song", WaveContainer::wave},          {"", "dir.flac/song", WaveContainer::wave},
+        {"", "-", WaveContainer::wave},             {"flac", "song.wav", WaveContainer::flac},
+        {"WAV", "song.flac", WaveContainer::wave},  {"aiff", "-", WaveContainer::aiff},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(zolfcli::chooseFileType(c.type, c.output), c.container) << "'" << c.type << "' " << c.output;
+    EXPECT_THROW(zolfcli::chooseFileType("ogg", "song.wav"), zolfcli::CliError);
+}
+
+TEST(ChooseFileBits, TwentyFourOnRequestAndForFlacOfThirtyTwo)
+{
+    const struct {
+        WaveContainer container;
+        int decodedBits;
+        std::optional<int> requested;
+        int fileBits; // 0: refused
+    } cases[] = {
+        {WaveContainer::wave, 32, std::nullopt, 32}, {WaveContainer::wave, 32, 24, 24},
+        {WaveContainer::wave, 16, 16, 16},           {WaveContainer::wave, 8, std::nullopt, 8},
+        {WaveContainer::aiff, 32, 24, 24},           {WaveContainer::flac, 32, std::nullopt, 24},
+        {WaveContainer::flac, 32, 24, 24},           {WaveContainer::flac, 16, 16, 16},
+        {WaveContainer::flac, 8, std::nullopt, 8},   {WaveContainer::flac, 32, 32, 0},
+    };
+    for (const auto& c : cases) {
+        if (c.fileBits == 0)
+            EXPECT_THROW(zolfcli::chooseFileBits(c.container, c.decodedBits, c.requested), zolfcli::CliError);
+        else
+            EXPECT_EQ(zolfcli::chooseFileBits(c.container, c.decodedBits, c.requested), c.fileBits)
+                << static_cast<int>(c.container) << " " << c.decodedBits;
+    }
 }
 
 std::string wholeFile(const std::filesystem::path& file)
