@@ -19,7 +19,7 @@ struct DecodeOptions {
     unsigned threads = 0; // decoding threads; 0: one per core
 };
 
-// Decodes every whole super-frame of the input into a WAVE file at the
+// Decodes every whole super-frame of the input into a sound file at the
 // chosen rate. The output appears only when the whole stream decoded; a
 // malformed super-frame is an input error naming it. A summary goes to
 // `out` unless quiet. Returns the exit status.

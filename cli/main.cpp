@@ -49,6 +49,7 @@ int run(int argc, char** argv)
                "  zolf info song.wav\n"
                "  zolf decode song.wav -o song-hires.wav\n"
                "  zolf decode song.wav -o song-88k.wav --rate 88200 --bits 16\n"
+               "  zolf decode song.wav -o song.flac                 (176.4 kHz 24-bit FLAC of a 44.1 kHz stream)\n"
                "  zolf verify song.wav\n"
                "  zolf encode song.flac -o song.wav\n"
                "Exit status: 0 success, 1 bad input, 2 bad usage.");
@@ -67,7 +68,7 @@ int run(int argc, char** argv)
     std::int64_t decodeRate = 0;
     int decodeBits = 0;
     CLI::App* decodeCommand = app.add_subcommand(
-        "decode", "Decode a ZOLF stream into a WAVE file, by default at the highest rate up to " +
+        "decode", "Decode a ZOLF stream into a WAVE, FLAC, Wave64, RF64 or AIFF file, by default at the highest rate up to " +
                       std::to_string(zolf::highestDefaultOutputRate) + " Hz");
     decodeCommand->add_option("FILE", decodeInput, "ZOLF stream")->required();
     decodeCommand->add_option("-o,--output", decodeOutput, "File to write (replaced only once complete); .flac, .w64, .rf64 and .aif(f) choose their type")
