@@ -1,5 +1,6 @@
 #include "cli/wave_output.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -16,6 +17,8 @@ namespace {
 // Headers of all three containers fit well within this.
 constexpr std::uint64_t headerAllowance = 4096;
 constexpr std::uint64_t largestRiffBody = 0xFFFFFFFFull;
+// Samples converted for libsndfile's int interface per call.
+constexpr std::size_t intsPerSlice = 1 << 16;
 
 int subtypeOf(WaveContainer container, int bitsPerSample)
 {
@@ -163,7 +166,8 @@ SF_INFO waveInfoFor(const std::string& name, const WaveFormat& format)
 }
 
 WaveWriter::WaveWriter(int descriptor, const std::string& name, const WaveFormat& format)
-    : name(name), decodedBits(format.decodedBits()), fileBits(format.bitsPerSample), convert(!takesBytesAsTheyAre(format))
+    : name(name), channels(static_cast<std::size_t>(format.channels)), decodedBits(format.decodedBits()),
+      fileBits(format.bitsPerSample), convert(!takesBytesAsTheyAre(format))
 {
     SF_INFO info = waveInfoFor(name, format);
     sound = sf_open_fd(descriptor, SFM_WRITE, &info, SF_FALSE);
@@ -228,12 +232,17 @@ void WaveWriter::writeAsInts(const std::uint8_t* bytes, std::size_t count)
 {
     const std::size_t sampleBytes = static_cast<std::size_t>(decodedBits / 8);
     const std::size_t samples = count / sampleBytes;
-    ints.resize(samples);
-    for (std::size_t i = 0; i < samples; ++i)
-        ints[i] = topAlignedSample(bytes + i * sampleBytes, decodedBits, fileBits);
-    const sf_count_t written = sf_write_int(sound, ints.data(), static_cast<sf_count_t>(samples));
-    if (written != static_cast<sf_count_t>(samples))
-        throw inputError(name + ": write failed: " + sf_strerror(sound) + "; check the free space");
+    // Converted a slice at a time, so that a large write needs no copy of
+    // its own size; libsndfile takes whole frames per call.
+    ints.resize(std::min(samples, intsPerSlice / channels * channels));
+    for (std::size_t first = 0; first < samples; first += ints.size()) {
+        const std::size_t slice = std::min(ints.size(), samples - first);
+        for (std::size_t i = 0; i < slice; ++i)
+            ints[i] = topAlignedSample(bytes + (first + i) * sampleBytes, decodedBits, fileBits);
+        const sf_count_t written = sf_write_int(sound, ints.data(), static_cast<sf_count_t>(slice));
+        if (written != static_cast<sf_count_t>(slice))
+            throw inputError(name + ": write failed: " + sf_strerror(sound) + "; check the free space");
+    }
 }
 
 void WaveWriter::finish()

@@ -85,6 +85,7 @@ private:
     std::uint64_t streamDataBytes = 0;
     std::uint64_t streamWritten = 0;
     std::vector<std::uint8_t> trailer;
+    std::size_t channels = 1;
     int decodedBits = 0;
     int fileBits = 0;
     bool convert = false;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sndfile.h>
 #include <unistd.h>
 
 #include "cli/cli_error.h"
@@ -154,6 +155,55 @@ TEST(WaveWriter, AStreamShortOfItsLengthFails)
         EXPECT_THROW(writer.finish(), zolfcli::CliError);
     }
     ::close(fd);
+}
+
+} // namespace
+
+namespace {
+
+// Every sample libsndfile reads back from `file`, in the top bits of an int.
+std::vector<int> readBack(const std::filesystem::path& file)
+{
+    SF_INFO info{};
+    SNDFILE* sound = sf_open(file.c_str(), SFM_READ, &info);
+    EXPECT_NE(sound, nullptr) << sf_strerror(nullptr);
+    if (sound == nullptr)
+        return {};
+    std::vector<int> samples(static_cast<std::size_t>(info.frames * info.channels));
+    samples.resize(static_cast<std::size_t>(sf_read_int(sound, samples.data(), static_cast<sf_count_t>(samples.size()))));
+    sf_close(sound);
+    return samples;
+}
+
+// A write of more samples than are converted at once, in frames of three
+// channels that do not divide that slice, reaches the file whole and exact.
+TEST(WaveWriter, ConvertedSamplesOfAnyChannelCountArriveWhole)
+{
+    const int channels = 3;
+    const int frames = 70001;
+    std::vector<std::uint8_t> bytes;
+    std::vector<int> expected;
+    for (int i = 0; i < channels * frames; ++i) {
+        // Odd values of both signs, where truncation and flooring differ.
+        const auto magnitude = static_cast<std::int32_t>(std::int64_t{i} * 2654435 % 0x7FFFFF00 + 1);
+        const std::int32_t value = i % 2 == 0 ? -magnitude : magnitude;
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) >> shift));
+        expected.push_back(value / 256 * 256);
+    }
+    for (WaveContainer container : {WaveContainer::flac, WaveContainer::waveExtensible, WaveContainer::aiff}) {
+        const std::filesystem::path file = zolftest::tempPath("converted");
+        const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        {
+            zolfcli::WaveWriter writer(fd, "out", {channels, 96000, 24, container});
+            writer.write(bytes.data(), bytes.size());
+            writer.finish();
+        }
+        ::close(fd);
+        EXPECT_TRUE(readBack(file) == expected) << static_cast<int>(container);
+        std::filesystem::remove(file);
+    }
 }
 
 } // namespace
