@@ -96,17 +96,19 @@ int runDecode(const DecodeOptions& options, std::ostream& out)
     const StreamFacts facts = inspectZolfStream(options.input);
     const auto [factor, outputBits] = withFileName(options.input, [&] {
         return std::pair(chooseFactor(facts.header.sampleRate, options.rate),
-                         chooseOutputBits(facts.header.bitsPerSample, options.bits));
+                         chooseOutputBits(facts.header.bitsPerSample, options.bits == 24 ? std::optional(32) : options.bits));
     });
+    const WaveContainer type = chooseFileType(options.type, options.output.string());
+    const int fileBits = chooseFileBits(type, outputBits, options.bits);
     refuseToReplaceInput(options);
 
     const auto decoder = openStreamDecoders(facts, factor, outputBits, options.threads);
     const zolf::StreamDecoder& stream = decoder->geometry();
     const std::uint64_t superFrameBytes = stream.superFrameBytes();
     const std::uint64_t total = stream.superFrameCount();
-    const std::uint64_t dataBytes = total * superFrameBytes;
-    const WaveFormat format{stream.channels(), static_cast<int>(stream.sampleRate()), stream.outputBits(),
-                            chooseContainer(stream.channels(), stream.outputBits(), dataBytes)};
+    const std::uint64_t dataBytes = total * superFrameBytes / static_cast<std::uint64_t>(outputBits) * fileBits;
+    const WaveFormat format{stream.channels(), static_cast<int>(stream.sampleRate()), fileBits,
+                            type == WaveContainer::wave ? chooseContainer(stream.channels(), fileBits, dataBytes) : type};
 
     const std::uint64_t perWrite = superFramesPerWrite(superFrameBytes, decoder->threadCount());
     const std::size_t bufferBytes = static_cast<std::size_t>(perWrite * superFrameBytes);
@@ -150,8 +152,9 @@ int runDecode(const DecodeOptions& options, std::ostream& out)
 
     // Standard output carries the WAVE file itself.
     if (!options.quiet && !file.isStandardOutput())
-        out << "wrote " << displayName(options.output) << ": " << stream.channels() << " channel"
-            << (stream.channels() == 1 ? "" : "s") << ", " << stream.sampleRate() << " Hz, " << stream.outputBits()
+        out << "wrote " << displayName(options.output) << ": " << fileTypeName(format.container) << ", "
+            << stream.channels() << " channel" << (stream.channels() == 1 ? "" : "s") << ", " << stream.sampleRate()
+            << " Hz, " << fileBits
             << "-bit, " << total * stream.superFrameSamples() << " samples per channel (" << factor
             << "x the stream's " << facts.header.sampleRate << " Hz)\n";
     if (silenced != 0) {

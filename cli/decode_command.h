@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <ostream>
+#include <string>
 
 #include "cli/rate_choice.h"
 
@@ -12,13 +13,14 @@ struct DecodeOptions {
     std::filesystem::path input;
     std::filesystem::path output;
     RateRequest rate;
-    std::optional<int> bits;
+    std::optional<int> bits; // 16, 24 or 32
+    std::string type;        // flac, wav, w64, rf64 or aiff; empty: from the output's extension
     bool quiet = false;
     bool keepGoing = false; // write silence for a super-frame that does not decode
     unsigned threads = 0; // decoding threads; 0: one per core
 };
 
-// Decodes every whole super-frame of the input into a WAVE file at the
+// Decodes every whole super-frame of the input into a sound file at the
 // chosen rate. The output appears only when the whole stream decoded; a
 // malformed super-frame is an input error naming it. With keepGoing, each
 // such super-frame is named on stderr and written as silence instead, and

@@ -157,7 +157,11 @@ Json zolfJson(const StreamFacts& facts, const ZolfSummary& summary)
 
 void writeWaveListing(const StreamFacts& facts, std::ostream& out)
 {
-    out << displayName(facts.file) << ": plain WAVE file, not a ZOLF stream\n";
+    // Files in other containers, a decoded FLAC for one, are named by theirs.
+    const bool otherContainer = facts.wave && (facts.wave->container == "FLAC" || facts.wave->container == "AIFF" ||
+                                               facts.wave->container == "Wave64");
+    out << displayName(facts.file) << ": " << (otherContainer ? facts.wave->container : std::string("plain WAVE"))
+        << " file, not a ZOLF stream\n";
     Listing listing(out);
     listing.row("why not ZOLF", facts.notZolfReason);
     if (!facts.wave)

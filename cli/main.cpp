@@ -44,6 +44,7 @@ int run(int argc, char** argv)
                "  zolf info song.wav\n"
                "  zolf decode song.wav -o song-hires.wav\n"
                "  zolf decode song.wav -o song-88k.wav --rate 88200 --bits 16\n"
+               "  zolf decode song.wav -o song.flac                 (176.4 kHz 24-bit FLAC of a 44.1 kHz stream)\n"
                "  zolf verify song.wav\n"
                "  zolf encode song.flac -o song.wav\n"
                "Exit status: 0 success, 1 bad input, 2 bad usage.");
@@ -64,18 +65,21 @@ int run(int argc, char** argv)
     std::int64_t decodeRate = 0;
     int decodeBits = 0;
     CLI::App* decodeCommand = app.add_subcommand(
-        "decode", "Decode a ZOLF stream into a WAVE file, by default at the highest rate up to " +
+        "decode", "Decode a ZOLF stream into a WAVE, FLAC, Wave64, RF64 or AIFF file, by default at the highest rate up to " +
                       std::to_string(zolf::highestDefaultOutputRate) + " Hz");
     decodeCommand->add_option("FILE", decodeInput, "ZOLF stream")->required();
-    decodeCommand->add_option("-o,--output", decodeOutput, "WAVE file to write (replaced only once complete)")
+    decodeCommand->add_option("-o,--output", decodeOutput, "File to write (replaced only once complete); .flac, .w64, .rf64 and .aif(f) choose their type")
         ->required();
     addRateOptions(*decodeCommand, decode.rate, decodeFactor, decodeRate);
     CLI::Option* bitsOption =
         decodeCommand
             ->add_option("--bits", decodeBits,
-                         "Sample width of a 16-bit stream's output: 32 (default) or 16; 8- and 32-bit streams keep "
-                         "their own")
-            ->check(CLI::IsMember({16, 32}));
+                         "Sample width of the output: 32 (default; FLAC: 24), 24 or 16. 24 keeps the top 24 bits of "
+                         "the 32-bit output, truncated toward zero as the 32-bit output is; 16 is for 16-bit streams "
+                         "only; 8-bit streams keep their own")
+            ->check(CLI::IsMember({16, 24, 32}));
+    decodeCommand->add_option("--type", decode.type,
+                              "File type: flac, wav, w64, rf64 or aiff (default: from the extension of -o, else wav)");
     decodeCommand->add_flag("-q,--quiet", decode.quiet, "No progress bar and no summary");
     decodeCommand->add_flag("--keep-going", decode.keepGoing,
                             "Write silence for each super-frame that cannot be decoded, name it on stderr, keep the "

@@ -80,6 +80,9 @@ std::optional<WaveSummary> readWaveSummary(const std::filesystem::path& file)
     case SF_FORMAT_WAV: summary.container = "WAVE"; break;
     case SF_FORMAT_WAVEX: summary.container = "WAVE_FORMAT_EXTENSIBLE"; break;
     case SF_FORMAT_RF64: summary.container = "RF64"; break;
+    case SF_FORMAT_W64: summary.container = "Wave64"; break;
+    case SF_FORMAT_AIFF: summary.container = "AIFF"; break;
+    case SF_FORMAT_FLAC: summary.container = "FLAC"; break;
     default: return std::nullopt;
     }
     switch (info.format & SF_FORMAT_SUBMASK) {

@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,7 +19,25 @@ enum class WaveContainer {
     wave,           // WAVE_FORMAT_PCM
     waveExtensible, // WAVE_FORMAT_EXTENSIBLE with a channel mask
     rf64,           // RF64, for data that a 32-bit RIFF size cannot hold
+    w64,            // Sony Wave64
+    aiff,           // AIFF, big-endian samples
+    flac,           // FLAC, 8, 16 or 24 bits
 };
+
+// The file type asked for: `typeName` (flac, wav, w64, rf64 or aiff) when
+// given, else the extension of `output`; an unknown extension gives WAVE.
+// WAVE itself is returned as WaveContainer::wave and refined by
+// chooseContainer. Throws a usage error for an unknown type name.
+WaveContainer chooseFileType(const std::string& typeName, const std::string& output);
+
+// The name of the file type, as the decode summary gives it.
+const char* fileTypeName(WaveContainer container);
+
+// The sample width the file gets, from the width the decoder delivers and the
+// one asked for: 24 keeps the top 24 bits of 32-bit samples, truncated toward
+// zero; FLAC, which holds at most 24 bits, takes 32-bit samples as 24 unless
+// 32 was asked for, which is refused. Throws a usage error.
+int chooseFileBits(WaveContainer container, int decodedBits, std::optional<int> requestedBits);
 
 // The container players expect for this output: the extensible format for
 // more than two channels or more than 16 bits, RF64 once the file would pass
@@ -28,13 +47,18 @@ WaveContainer chooseContainer(int channels, int bitsPerSample, std::uint64_t dat
 struct WaveFormat {
     int channels = 0;
     int sampleRate = 0;
-    int bitsPerSample = 0; // 8 (unsigned), 16 or 32
+    int bitsPerSample = 0; // in the file: 8 (unsigned), 16, 24 or 32
     WaveContainer container = WaveContainer::wave;
+    // Width of the samples handed to write(): 32 for 24-bit files, else
+    // bitsPerSample.
+    int decodedBits() const { return bitsPerSample == 24 ? 32 : bitsPerSample; }
 };
 
-// A WAVE file written through libsndfile on an open descriptor. Samples are
-// handed over as the little-endian bytes they are stored as and written
-// without any conversion.
+// A sound file written through libsndfile on an open descriptor. Samples are
+// handed over as the little-endian bytes the decoder delivers. WAVE files of
+// the decoded width take them without any conversion; other files get them
+// through libsndfile's int interface, each sample placed in the top bits of an
+// int so that libsndfile's narrowing drops only zero bits.
 class WaveWriter {
 public:
     WaveWriter(int descriptor, const std::string& name, const WaveFormat& format);
@@ -53,6 +77,7 @@ public:
 
 private:
     void writeToStream(const std::uint8_t* bytes, std::size_t count);
+    void writeAsInts(const std::uint8_t* bytes, std::size_t count);
 
     std::string name;
     sf_private_tag* sound = nullptr;
@@ -60,6 +85,11 @@ private:
     std::uint64_t streamDataBytes = 0;
     std::uint64_t streamWritten = 0;
     std::vector<std::uint8_t> trailer;
+    std::size_t channels = 1;
+    int decodedBits = 0;
+    int fileBits = 0;
+    bool convert = false;
+    std::vector<int> ints;
 };
 
 // Hands filled buffers to a WaveWriter on a thread of its own, so that the

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
+#include <sndfile.h>
 #include <unistd.h>
 
 #include "cli/cli_error.h"
@@ -40,6 +42,49 @@ TEST(ChooseContainer, ExtensibleBeyondStereo16AndRf64Past4GiB)
     for (const auto& c : cases)
         EXPECT_EQ(zolfcli::chooseContainer(c.channels, c.bits, c.bytes), c.container)
             << c.channels << " x " << c.bits << " bits, " << c.bytes << " bytes";
+}
+
+TEST(ChooseFileType, TypeNameFirstThenExtensionElseWave)
+{
+    const struct {
+        const char* type;
+        const char* output;
+        WaveContainer container;
+    } cases[] = {
+        {"", "song.flac", WaveContainer::flac},     {"", "SONG.FLAC", WaveContainer::flac},
+        {"", "song.w64", WaveContainer::w64},       {"", "song.rf64", WaveContainer::rf64},
+        {"", "song.aif", WaveContainer::aiff},      {"", "song.aiff", WaveContainer::aiff},
+        {"", "song.wav", WaveContainer::wave},      {"", "song.mp3", WaveContainer::wave},
+        {"", "song", WaveContainer::wave},          {"", "dir.flac/song", WaveContainer::wave},
+        {"", "-", WaveContainer::wave},             {"flac", "song.wav", WaveContainer::flac},
+        {"WAV", "song.flac", WaveContainer::wave},  {"aiff", "-", WaveContainer::aiff},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(zolfcli::chooseFileType(c.type, c.output), c.container) << "'" << c.type << "' " << c.output;
+    EXPECT_THROW(zolfcli::chooseFileType("ogg", "song.wav"), zolfcli::CliError);
+}
+
+TEST(ChooseFileBits, TwentyFourOnRequestAndForFlacOfThirtyTwo)
+{
+    const struct {
+        WaveContainer container;
+        int decodedBits;
+        std::optional<int> requested;
+        int fileBits; // 0: refused
+    } cases[] = {
+        {WaveContainer::wave, 32, std::nullopt, 32}, {WaveContainer::wave, 32, 24, 24},
+        {WaveContainer::wave, 16, 16, 16},           {WaveContainer::wave, 8, std::nullopt, 8},
+        {WaveContainer::aiff, 32, 24, 24},           {WaveContainer::flac, 32, std::nullopt, 24},
+        {WaveContainer::flac, 32, 24, 24},           {WaveContainer::flac, 16, 16, 16},
+        {WaveContainer::flac, 8, std::nullopt, 8},   {WaveContainer::flac, 32, 32, 0},
+    };
+    for (const auto& c : cases) {
+        if (c.fileBits == 0)
+            EXPECT_THROW(zolfcli::chooseFileBits(c.container, c.decodedBits, c.requested), zolfcli::CliError);
+        else
+            EXPECT_EQ(zolfcli::chooseFileBits(c.container, c.decodedBits, c.requested), c.fileBits)
+                << static_cast<int>(c.container) << " " << c.decodedBits;
+    }
 }
 
 std::string wholeFile(const std::filesystem::path& file)
@@ -110,6 +155,55 @@ TEST(WaveWriter, AStreamShortOfItsLengthFails)
         EXPECT_THROW(writer.finish(), zolfcli::CliError);
     }
     ::close(fd);
+}
+
+} // namespace
+
+namespace {
+
+// Every sample libsndfile reads back from `file`, in the top bits of an int.
+std::vector<int> readBack(const std::filesystem::path& file)
+{
+    SF_INFO info{};
+    SNDFILE* sound = sf_open(file.c_str(), SFM_READ, &info);
+    EXPECT_NE(sound, nullptr) << sf_strerror(nullptr);
+    if (sound == nullptr)
+        return {};
+    std::vector<int> samples(static_cast<std::size_t>(info.frames * info.channels));
+    samples.resize(static_cast<std::size_t>(sf_read_int(sound, samples.data(), static_cast<sf_count_t>(samples.size()))));
+    sf_close(sound);
+    return samples;
+}
+
+// A write of more samples than are converted at once, in frames of three
+// channels that do not divide that slice, reaches the file whole and exact.
+TEST(WaveWriter, ConvertedSamplesOfAnyChannelCountArriveWhole)
+{
+    const int channels = 3;
+    const int frames = 70001;
+    std::vector<std::uint8_t> bytes;
+    std::vector<int> expected;
+    for (int i = 0; i < channels * frames; ++i) {
+        // Odd values of both signs, where truncation and flooring differ.
+        const auto magnitude = static_cast<std::int32_t>(std::int64_t{i} * 2654435 % 0x7FFFFF00 + 1);
+        const std::int32_t value = i % 2 == 0 ? -magnitude : magnitude;
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) >> shift));
+        expected.push_back(value / 256 * 256);
+    }
+    for (WaveContainer container : {WaveContainer::flac, WaveContainer::waveExtensible, WaveContainer::aiff}) {
+        const std::filesystem::path file = zolftest::tempPath("converted");
+        const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        {
+            zolfcli::WaveWriter writer(fd, "out", {channels, 96000, 24, container});
+            writer.write(bytes.data(), bytes.size());
+            writer.finish();
+        }
+        ::close(fd);
+        EXPECT_TRUE(readBack(file) == expected) << static_cast<int>(container);
+        std::filesystem::remove(file);
+    }
 }
 
 } // namespace

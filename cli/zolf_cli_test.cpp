@@ -195,7 +195,7 @@ TEST(ZolfCli, InvocationsGiveTheirStatusAndMessages)
          "not a power-of-two multiple of the stream's 44100 Hz"},
         {"factor and rate", {"decode", "@stereo16", "-o", "@out", "--factor", "2", "--rate", "88200"}, 2, "",
          "excludes"},
-        {"bits 24", {"decode", "@stereo16", "-o", "@out", "--bits", "24"}, 2, "", "--bits"},
+        {"bits 20", {"decode", "@stereo16", "-o", "@out", "--bits", "20"}, 2, "", "--bits"},
         {"bits 16 of 8-bit", {"decode", "@mono8", "-o", "@out", "--bits", "16"}, 2, "",
          "an 8-bit stream decodes to 8-bit samples only"},
         {"decode plain WAVE", {"decode", "@plain", "-o", "@out"}, 1, "", "plain.wav: not a ZOLF stream"},
@@ -745,4 +745,89 @@ TEST(ZolfCli, KeepGoingWritesSilenceInPlaceOfBadSuperFrames)
         fs::remove(clean);
         fs::remove(damaged);
     }
+}
+
+// Every sample of a sound file as libsndfile reads it back: the file's
+// samples in the top bits of an int.
+std::vector<int> samplesOf(const fs::path& file, int* format)
+{
+    SF_INFO info{};
+    SNDFILE* sound = sf_open(file.c_str(), SFM_READ, &info);
+    if (sound == nullptr)
+        return {};
+    std::vector<int> samples(static_cast<std::size_t>(info.frames * info.channels));
+    const sf_count_t read = sf_read_int(sound, samples.data(), static_cast<sf_count_t>(samples.size()));
+    sf_close(sound);
+    samples.resize(static_cast<std::size_t>(read));
+    *format = info.format;
+    return samples;
+}
+
+TEST(ZolfCli, DecodesToOtherFileTypesAndTo24BitsExactly)
+{
+    const Fixtures f;
+    const fs::path reference = tempPath("reference.wav");
+    ASSERT_EQ(zolf({"decode", f.quad32.string(), "-o", reference.string(), "--quiet"}).status, 0);
+    int referenceFormat = 0;
+    const std::vector<int> decoded = samplesOf(reference, &referenceFormat);
+    ASSERT_FALSE(decoded.empty());
+    // The truncation toward zero differs from a floor only on negative values
+    // that are not a multiple of 256; the fixture must have them.
+    ASSERT_TRUE(std::any_of(decoded.begin(), decoded.end(), [](int v) { return v < 0 && v % 256 != 0; }));
+    std::vector<int> truncated24;
+    for (int v : decoded)
+        truncated24.push_back(v / 256 * 256);
+
+    struct Case {
+        const char* name;
+        const fs::path* input;
+        std::vector<std::string> options;
+        const char* output;
+        int status;
+        const char* says; // on stdout when decoded, else on stderr
+        int format;       // what libsndfile reads back
+    };
+    const std::vector<Case> table = {
+        {"flac from the extension takes 24 bits", &f.quad32, {}, "t.flac", 0, "FLAC, 4 channels",
+         SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
+        {"flac by --type", &f.quad32, {"--type", "flac"}, "t.wav", 0, "24-bit", SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
+        {"flac of 16 bits", &f.stereo16, {"--bits", "16"}, "t.flac", 0, "16-bit", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+        {"flac of an 8-bit stream", &f.mono8, {}, "t.FLAC", 0, "8-bit", SF_FORMAT_FLAC | SF_FORMAT_PCM_S8},
+        {"wav of 24 bits", &f.quad32, {"--bits", "24"}, "t.wav", 0, "WAVE", SF_FORMAT_WAVEX | SF_FORMAT_PCM_24},
+        {"w64", &f.stereo16, {}, "t.w64", 0, "Wave64", SF_FORMAT_W64 | SF_FORMAT_PCM_32},
+        {"rf64", &f.stereo16, {"--bits", "16"}, "t.rf64", 0, "RF64", SF_FORMAT_RF64 | SF_FORMAT_PCM_16},
+        {"aiff of 24 bits", &f.quad32, {"--bits", "24"}, "t.aif", 0, "AIFF", SF_FORMAT_AIFF | SF_FORMAT_PCM_24},
+        {"unknown extension is wave", &f.stereo16, {}, "t.raw", 0, "WAVE", SF_FORMAT_WAVEX | SF_FORMAT_PCM_32},
+        {"flac of 32 bits", &f.quad32, {"--bits", "32"}, "t.flac", 2, "use --bits 24 or --bits 16", 0},
+        {"unknown type", &f.stereo16, {"--type", "ogg"}, "t.wav", 2, "--type ogg", 0},
+        {"24 bits of an 8-bit stream", &f.mono8, {"--bits", "24"}, "t.wav", 2, "8-bit samples only", 0},
+        {"flac to a stream", &f.stereo16, {"--type", "flac"}, "-", 2, "not written to a stream", 0},
+        {"24 bits to a stream", &f.stereo16, {"--bits", "24"}, "-", 2, "not written to a stream", 0},
+    };
+    for (const Case& c : table) {
+        const fs::path out = c.output == std::string("-") ? fs::path("-") : tempPath(c.output);
+        std::vector<std::string> arguments = {"decode", c.input->string(), "-o", out.string()};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const Outcome run = zolf(arguments);
+        ASSERT_EQ(run.status, c.status) << c.name << "\nstderr: " << run.err;
+        EXPECT_NE((c.status == 0 ? run.out : run.err).find(c.says), std::string::npos)
+            << c.name << "\nstdout: " << run.out << "\nstderr: " << run.err;
+        if (c.status != 0) {
+            EXPECT_TRUE(out == "-" || !fs::exists(out)) << c.name << " left an output";
+            continue;
+        }
+        int format = 0;
+        const std::vector<int> written = samplesOf(out, &format);
+        EXPECT_EQ(format & ~SF_FORMAT_ENDMASK, c.format) << c.name;
+        if (c.input == &f.quad32) {
+            const bool is24 = (format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_24;
+            EXPECT_TRUE(written == (is24 ? truncated24 : decoded)) << c.name;
+        }
+        if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC) {
+            const Outcome info = zolf({"info", out.string()});
+            EXPECT_NE(info.out.find(": FLAC file, not a ZOLF stream"), std::string::npos) << c.name << "\n" << info.out;
+        }
+        fs::remove(out);
+    }
+    fs::remove(reference);
 }
