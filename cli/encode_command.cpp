@@ -67,9 +67,11 @@ CliError translate(const EncodeError& error, const EncodeOptions& options)
     }
     const std::string message = error.what();
     const std::string name = displayName(options.input);
-    // Messages from reading the file already name it.
-    if (message.compare(0, name.size() + 1, name + ":") == 0)
-        return inputError(message);
+    // Messages from reading the file already name it, by the name it was
+    // read under (for standard input, not the one shown).
+    const std::string readName = options.input.string();
+    if (message.compare(0, readName.size() + 1, readName + ":") == 0)
+        return inputError(name + message.substr(readName.size()));
     return inputError(name + ": " + message);
 }
 

@@ -11,6 +11,7 @@
 #include "cli/encode_command.h"
 #include "cli/thread_option.h"
 #include "cli/info_command.h"
+#include "cli/input_spool.h"
 #include "cli/verify_command.h"
 #include "format/output_defaults.h"
 
@@ -129,17 +130,19 @@ int run(int argc, char** argv)
     }
 
     if (info->parsed())
-        return runInfo(infoFile, json, std::cout);
-    if (encodeCommand->parsed())
+        return runInfo(readableInput(infoFile), json, std::cout);
+    if (encodeCommand->parsed()) {
+        encode.input = readableInput(encode.input);
         return runEncode(encode, std::cout);
+    }
     if (decodeCommand->parsed()) {
-        decode.input = decodeInput;
+        decode.input = readableInput(decodeInput);
         decode.output = decodeOutput;
         if (bitsOption->count() > 0)
             decode.bits = decodeBits;
         return runDecode(decode, std::cout);
     }
-    verify.input = verifyInput;
+    verify.input = readableInput(verifyInput);
     return runVerify(verify, std::cout);
 }
 

@@ -8,6 +8,7 @@
 #include <sndfile.h>
 
 #include "cli/cli_error.h"
+#include "cli/input_spool.h"
 #include "cli/rate_choice.h"
 #include "format/output_defaults.h"
 #include "platform/file.h"
@@ -101,7 +102,10 @@ std::optional<WaveSummary> readWaveSummary(const std::filesystem::path& file)
 
 } // namespace
 
-std::string displayName(const std::filesystem::path& file) { return file.string(); }
+std::string displayName(const std::filesystem::path& file)
+{
+    return isSpooledStandardInput(file) ? "standard input" : file.string();
+}
 
 StreamFacts inspectStream(const std::filesystem::path& file)
 {

@@ -54,7 +54,8 @@ std::string slurp(const fs::path& file)
 
 using zolftest::tempPath;
 
-Outcome zolf(const std::vector<std::string>& arguments)
+// Standard input comes from `input`: /dev/null unless a test feeds a file.
+Outcome zolf(const std::vector<std::string>& arguments, const fs::path& input = "/dev/null")
 {
     static int counter = 0;
     const std::string tag = std::to_string(++counter);
@@ -63,7 +64,7 @@ Outcome zolf(const std::vector<std::string>& arguments)
     std::string command = quoted(ZOLF_BINARY);
     for (const std::string& argument : arguments)
         command += " " + quoted(argument);
-    command += " >" + quoted(out.string()) + " 2>" + quoted(err.string()) + " </dev/null";
+    command += " >" + quoted(out.string()) + " 2>" + quoted(err.string()) + " <" + quoted(input.string());
     const int raw = std::system(command.c_str());
     Outcome run;
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -830,4 +831,60 @@ TEST(ZolfCli, DecodesToOtherFileTypesAndTo24BitsExactly)
         fs::remove(out);
     }
     fs::remove(reference);
+}
+
+// "-" reads standard input: the same results as naming the file, and a
+// clear error, naming standard input, when there is nothing there.
+TEST(ZolfCli, DashReadsStandardInputAsTheFileItself)
+{
+    const Fixtures f;
+    const std::string fromFile = tempPath("from-file.wav").string();
+    const std::string fromStdin = tempPath("from-stdin.wav").string();
+    const struct {
+        const char* name;
+        fs::path fed;
+        std::vector<std::string> named; // the file named; "-" in its place reads it
+        const std::string* written;     // the output file both runs write, or none
+    } table[] = {
+        {"info", f.stereo16, {"info", "@"}, nullptr},
+        {"info --json", f.quad32, {"info", "@", "--json"}, nullptr},
+        {"verify", f.mono8, {"verify", "@"}, nullptr},
+        {"decode to standard output", f.stereo16, {"decode", "@", "-o", "-"}, nullptr},
+        {"decode to a file", f.quad32, {"decode", "@", "-o", "#"}, &fromFile},
+        {"encode to a file", f.plain, {"encode", "@", "-o", "#", "-q"}, &fromFile},
+    };
+    for (const auto& c : table) {
+        auto with = [&](const std::string& input, const std::string& output) {
+            std::vector<std::string> arguments = c.named;
+            for (std::string& argument : arguments)
+                argument = argument == "@" ? input : argument == "#" ? output : argument;
+            return arguments;
+        };
+        const Outcome named = zolf(with(c.fed.string(), fromFile));
+        const std::string namedBytes = c.written ? slurp(fromFile) : "";
+        const Outcome piped = zolf(with("-", fromStdin), c.fed);
+        EXPECT_EQ(named.status, 0) << c.name << ": " << named.err;
+        EXPECT_EQ(piped.status, 0) << c.name << ": " << piped.err;
+        if (c.written) {
+            EXPECT_FALSE(namedBytes.empty()) << c.name;
+            EXPECT_EQ(slurp(fromStdin), namedBytes) << c.name;
+        } else {
+            std::string expected = named.out;
+            const std::string fedName = c.fed.string();
+            for (auto at = expected.find(fedName); at != std::string::npos; at = expected.find(fedName, at))
+                expected.replace(at, fedName.size(), "standard input");
+            EXPECT_EQ(piped.out, expected) << c.name;
+        }
+        EXPECT_FALSE(fs::exists("-")) << c.name;
+    }
+    for (const char* command : {"info", "verify", "decode", "encode"}) {
+        std::vector<std::string> arguments = {command, "-"};
+        if (std::string(command) == "decode" || std::string(command) == "encode")
+            arguments.insert(arguments.end(), {"-o", fromStdin});
+        const Outcome run = zolf(arguments);
+        EXPECT_EQ(run.status, 1) << command;
+        EXPECT_NE(run.err.find("standard input: is empty"), std::string::npos) << command << ": " << run.err;
+    }
+    fs::remove(fromFile);
+    fs::remove(fromStdin);
 }
