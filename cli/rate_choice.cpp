@@ -64,7 +64,7 @@ int chooseOutputBits(int streamBits, std::optional<int> requestedBits)
         throw usageError("--bits " + std::to_string(*requestedBits) + " is not a width the decoder writes; use 16 or 32");
     if (streamBits != 16 && *requestedBits != streamBits)
         throw usageError(std::string(streamBits == 8 ? "an " : "a ") + std::to_string(streamBits) + "-bit stream decodes to " + std::to_string(streamBits) +
-                         "-bit samples only; --bits applies to 16-bit streams");
+                         "-bit samples only; a choice of 16 or 32 bits applies to 16-bit streams");
     return *requestedBits;
 }
 
