@@ -106,7 +106,10 @@ int runDecode(const DecodeOptions& options, std::ostream& out)
     const zolf::StreamDecoder& stream = decoder->geometry();
     const std::uint64_t superFrameBytes = stream.superFrameBytes();
     const std::uint64_t total = stream.superFrameCount();
-    const std::uint64_t dataBytes = total * superFrameBytes / static_cast<std::uint64_t>(outputBits) * fileBits;
+    // A stream that records its length ends inside its last super-frame.
+    const std::uint64_t outputBytes = stream.totalSamples() * static_cast<std::uint64_t>(stream.channels()) *
+                                      static_cast<std::uint64_t>(outputBits / 8);
+    const std::uint64_t dataBytes = outputBytes * static_cast<std::uint64_t>(fileBits) / static_cast<std::uint64_t>(outputBits);
     const WaveFormat format{stream.channels(), static_cast<int>(stream.sampleRate()), fileBits,
                             type == WaveContainer::wave ? chooseContainer(stream.channels(), fileBits, dataBytes) : type};
 
@@ -141,7 +144,8 @@ int runDecode(const DecodeOptions& options, std::ostream& out)
             progress.finish();
             throw inputError(*error);
         }
-        queue.submit(static_cast<std::size_t>(count * superFrameBytes));
+        queue.submit(static_cast<std::size_t>(std::min((first + count) * superFrameBytes, outputBytes) -
+                                              first * superFrameBytes));
         first += count;
         progress.update(static_cast<double>(first) / static_cast<double>(total));
     }
@@ -155,7 +159,7 @@ int runDecode(const DecodeOptions& options, std::ostream& out)
         out << "wrote " << displayName(options.output) << ": " << fileTypeName(format.container) << ", "
             << stream.channels() << " channel" << (stream.channels() == 1 ? "" : "s") << ", " << stream.sampleRate()
             << " Hz, " << fileBits
-            << "-bit, " << total * stream.superFrameSamples() << " samples per channel (" << factor
+            << "-bit, " << stream.totalSamples() << " samples per channel (" << factor
             << "x the stream's " << facts.header.sampleRate << " Hz)\n";
     if (silenced != 0) {
         std::cerr << "zolf: " << displayName(options.input) << ": " << silenced << " of " << total

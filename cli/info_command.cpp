@@ -10,6 +10,7 @@
 #include "cli/stream_facts.h"
 #include "format/output_defaults.h"
 #include "format/zolf_words.h"
+#include "stream/true_length.h"
 
 namespace zolfcli {
 
@@ -68,6 +69,10 @@ struct ZolfSummary {
     std::uint32_t baseRate = 0;
     std::uint64_t decodedSamples = 0;
     std::uint64_t undecodedSamples = 0;
+    std::uint64_t paddingSamples = 0; // decoded, but after the recorded length
+    // The duration: the recorded length at its own rate, or the decoded samples.
+    std::uint64_t durationFrames = 0;
+    std::uint32_t durationRate = 0;
     std::string mixer;
     std::string mixerNote;
     std::vector<std::uint64_t> rates;
@@ -80,8 +85,13 @@ ZolfSummary summarize(const StreamFacts& facts)
     ZolfSummary summary;
     const auto& words = facts.header.zolfWords;
     summary.baseRate = facts.header.sampleRate;
-    summary.decodedSamples = facts.superFrameCount * facts.samplesPerSuperFrame;
-    summary.undecodedSamples = facts.dataFrames - summary.decodedSamples;
+    const std::uint64_t wholeSamples = facts.superFrameCount * facts.samplesPerSuperFrame;
+    summary.undecodedSamples = facts.dataFrames - wholeSamples;
+    summary.decodedSamples = zolf::trueOutputSamples(facts.header, 1).value_or(wholeSamples);
+    summary.paddingSamples = wholeSamples - summary.decodedSamples;
+    const zolf::TrueLength& length = facts.header.trueLength;
+    summary.durationFrames = length.frames != 0 ? length.frames : summary.decodedSamples;
+    summary.durationRate = length.frames != 0 ? length.rate : summary.baseRate;
     summary.mixer = mixerName(words);
     if (words[zolf::channelCountWord] < 2 && words[zolf::mixingModeWord] != zolf::noMixing)
         summary.mixerNote = "a stream of fewer than two channels plays unmixed, whatever its mixingMode";
@@ -119,9 +129,15 @@ void writeZolfListing(const StreamFacts& facts, const ZolfSummary& summary, std:
     listing.row("super-frames",
                 std::to_string(facts.superFrameCount) + " of " + std::to_string(facts.samplesPerSuperFrame) +
                     " samples per channel");
-    listing.row("duration", durationText(summary.decodedSamples, summary.baseRate) + " at " +
-                                std::to_string(summary.baseRate) + " Hz (" + std::to_string(summary.decodedSamples) +
-                                " samples per channel)");
+    listing.row("duration", durationText(summary.durationFrames, summary.durationRate) + " at " + std::to_string(summary.baseRate) + " Hz (" +
+                                std::to_string(summary.decodedSamples) + " samples per channel)");
+    const zolf::TrueLength& length = facts.header.trueLength;
+    if (length.frames != 0)
+        listing.row("recorded length", std::to_string(length.frames) + " samples at " + std::to_string(length.rate) +
+                                           " Hz; the last " + std::to_string(summary.paddingSamples) +
+                                           " samples of the last super-frame are padding, not output");
+    if (facts.header.trueLengthIgnored != 0)
+        listing.row("recorded length", "a length chunk that does not fit the stream, ignored");
     if (summary.undecodedSamples != 0)
         listing.row("undecoded tail", std::to_string(summary.undecodedSamples) +
                                           " samples after the last whole super-frame");
@@ -147,9 +163,14 @@ Json zolfJson(const StreamFacts& facts, const ZolfSummary& summary)
                  {"samplesPerSuperFrame", facts.samplesPerSuperFrame},
                  {"samplesPerChannel", summary.decodedSamples},
                  {"undecodedSamples", summary.undecodedSamples},
-                 {"durationSeconds", seconds(summary.decodedSamples, summary.baseRate)},
+                 {"paddingSamples", summary.paddingSamples},
+                 {"durationSeconds", seconds(summary.durationFrames, summary.durationRate)},
                  {"outputRates", summary.rates},
                  {"upsampleFactors", summary.factors}};
+    const zolf::TrueLength& length = facts.header.trueLength;
+    json["recordedLength"] = length.frames != 0 ? Json{{"frames", length.frames}, {"rate", length.rate}} : Json(nullptr);
+    if (facts.header.trueLengthIgnored != 0)
+        json["recordedLengthIgnored"] = true;
     if (summary.factors.empty())
         json["decoderFault"] = std::string(zolf::describeOpenFault(summary.fault));
     return json;

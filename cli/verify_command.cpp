@@ -60,6 +60,9 @@ int runVerify(const VerifyOptions& options, std::ostream& out)
     }
     progress.finish();
 
+    if (facts.header.trueLengthIgnored != 0)
+        out << name << ": its length chunk does not fit the stream and is ignored: every whole super-frame is "
+                       "output, padding included\n";
     if (bad == 0 && unchecked == 0) {
         out << name << ": all " << total << " super-frames decode cleanly at " << stream.sampleRate() << " Hz\n";
         return exitSuccess;

@@ -700,6 +700,14 @@ TEST(ZolfCli, KeepGoingWritesSilenceInPlaceOfBadSuperFrames)
          {2, 3, 5}, 0x00},
         {"mono 8-bit, unsigned silence", [] { auto o = streamOptions(32, 8, 1, 0); o.superFrames = 5; return o; }(),
          {1, 3}, 0x80},
+        // The silence in place of the last super-frame ends at the recorded length.
+        {"stereo 16-bit, recorded length, the last one bad", [] {
+             auto o = streamOptions(33, 16, 2, 0);
+             o.superFrames = 4;
+             o.recordedFrames = 3 * 256 + 100;
+             return o;
+         }(),
+         {1, 3}, 0x00},
     };
     for (const auto& c : cases) {
         zolftest::ZolfFileLayout layout = zolftest::randomStream(c.stream);
@@ -710,10 +718,14 @@ TEST(ZolfCli, KeepGoingWritesSilenceInPlaceOfBadSuperFrames)
 
         const int outputBits = c.stream.bitsPerSample == 16 ? 32 : c.stream.bitsPerSample;
         Bytes expected = zolftest::decodeAll(clean, 4, c.stream.bitsPerSample, outputBits);
-        const std::size_t superFrameBytes = expected.size() / c.stream.superFrames;
-        for (std::uint32_t index : c.bad)
-            std::fill_n(expected.begin() + static_cast<std::ptrdiff_t>(index * superFrameBytes), superFrameBytes,
-                        c.silence);
+        const std::size_t superFrameBytes = std::size_t{c.stream.framesPerSuperFrame} * c.stream.samplesPerFrame * 4 *
+                                            c.stream.channelCount * static_cast<std::size_t>(outputBits / 8);
+        for (std::uint32_t index : c.bad) {
+            const std::size_t from = index * superFrameBytes;
+            std::fill(expected.begin() + static_cast<std::ptrdiff_t>(from),
+                      expected.begin() + static_cast<std::ptrdiff_t>(std::min(expected.size(), from + superFrameBytes)),
+                      c.silence);
+        }
 
         const Outcome without = zolf({"decode", damaged.string(), "-o", tempPath("keep.wav").string()});
         EXPECT_EQ(without.status, 1) << c.name;
@@ -887,4 +899,90 @@ TEST(ZolfCli, DashReadsStandardInputAsTheFileItself)
     }
     fs::remove(fromFile);
     fs::remove(fromStdin);
+}
+
+namespace {
+
+fs::path writePcm(const std::string& name, int channels, int rate, int format, int frames)
+{
+    const fs::path file = tempPath(name);
+    SF_INFO info{};
+    info.channels = channels;
+    info.samplerate = rate;
+    info.format = format;
+    SNDFILE* sound = sf_open(file.c_str(), SFM_WRITE, &info);
+    EXPECT_NE(sound, nullptr) << sf_strerror(nullptr);
+    std::vector<double> samples(static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels));
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = 0.5 * std::sin(0.003 * static_cast<double>(i));
+    sf_writef_double(sound, samples.data(), frames);
+    sf_close(sound);
+    return file;
+}
+
+} // namespace
+
+// What goes in comes out as long at every rate: the encoder records the
+// input's length, and decode, info and players stop there.
+TEST(ZolfCli, RoundTripsKeepTheLength)
+{
+    const struct {
+        const char* name;
+        int channels, rate, format, frames;
+        std::vector<std::string> encodeOptions;
+        int baseRate;
+    } inputs[] = {
+        {"one sample", 1, 44100, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, {}, 44100},
+        {"10001 stereo frames", 2, 44100, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 10001, {}, 44100},
+        {"big super-frames", 2, 48000, SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 30000, {"--frames", "256", "--samples", "4096"},
+         48000},
+        // A master of 1001 frames at 176.4 kHz: 250.25 base-rate samples.
+        {"master", 2, 176400, SF_FORMAT_WAV | SF_FORMAT_PCM_24, 1001, {"--base-rate", "44100"}, 44100},
+    };
+    for (const auto& c : inputs) {
+        const fs::path input = writePcm("length-in.flac", c.channels, c.rate, c.format, c.frames);
+        const fs::path encoded = tempPath("length.zolf.wav");
+        std::vector<std::string> encode = {"encode", input.string(), "-o", encoded.string(), "-q"};
+        encode.insert(encode.end(), c.encodeOptions.begin(), c.encodeOptions.end());
+        const Outcome coded = zolf(encode);
+        ASSERT_EQ(coded.status, 0) << c.name << ": " << coded.err;
+
+        for (int factor : {1, 2, 4}) {
+            const fs::path out = tempPath("length-out.wav");
+            const Outcome run = zolf({"decode", encoded.string(), "-o", out.string(), "--factor", std::to_string(factor)});
+            ASSERT_EQ(run.status, 0) << c.name << ": " << run.err;
+            const std::int64_t expected =
+                (static_cast<std::int64_t>(c.frames) * c.baseRate * factor + c.rate - 1) / c.rate;
+            EXPECT_EQ(readWave(out).info.frames, expected) << c.name << " at factor " << factor;
+            EXPECT_NE(run.out.find(std::to_string(expected) + " samples per channel"), std::string::npos)
+                << c.name << ": " << run.out;
+            const Outcome piped = zolf({"decode", encoded.string(), "-o", "-", "--factor", std::to_string(factor)});
+            EXPECT_TRUE(piped.out == slurp(out)) << c.name << ": a stream is as long as the file";
+            fs::remove(out);
+        }
+        const Outcome info = zolf({"info", encoded.string()});
+        EXPECT_NE(info.out.find("recorded length        " + std::to_string(c.frames) + " samples at " +
+                                std::to_string(c.rate) + " Hz"),
+                  std::string::npos)
+            << c.name << ": " << info.out;
+        const nlohmann::json json = nlohmann::json::parse(zolf({"info", encoded.string(), "--json"}).out);
+        EXPECT_EQ(json["recordedLength"], nlohmann::json({{"frames", c.frames}, {"rate", c.rate}})) << c.name;
+        fs::remove(input);
+        fs::remove(encoded);
+    }
+}
+
+// A length chunk that cannot belong to the stream is ignored, and said so.
+TEST(ZolfCli, ALengthThatDoesNotFitIsIgnoredAndNamed)
+{
+    zolftest::RandomStreamOptions options = streamOptions(41, 16, 2, 0);
+    options.recordedFrames = 3 * 256 + 1; // one past the last super-frame
+    const fs::path file = zolftest::writeTempFile(zolftest::buildZolfFile(zolftest::randomStream(options)), "unfit.wav");
+    const Outcome verify = zolf({"verify", file.string()});
+    EXPECT_EQ(verify.status, 0) << verify.err;
+    EXPECT_NE(verify.out.find("its length chunk does not fit the stream and is ignored"), std::string::npos)
+        << verify.out;
+    const Outcome info = zolf({"info", file.string()});
+    EXPECT_NE(info.out.find("a length chunk that does not fit the stream, ignored"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("(768 samples per channel)"), std::string::npos) << info.out;
 }

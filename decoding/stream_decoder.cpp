@@ -1,11 +1,13 @@
 #include "decoding/stream_decoder.h"
 
+#include <algorithm>
 #include <limits>
 #include <string>
 
 #include "format/chunks.h"
 #include "format/zolf_words.h"
 #include "stream/decoder_handle.h"
+#include "stream/true_length.h"
 
 namespace zolf {
 
@@ -32,6 +34,16 @@ StreamDecoder::StreamDecoder(const std::filesystem::path& file, const StreamHead
     samplesPerSuperFrame = baseSamplesPerSuperFrame(header.zolfWords) * upsampleFactor;
     bytesPerSuperFrame =
         static_cast<std::uint32_t>(samplesPerSuperFrame * static_cast<std::uint32_t>(channelCount * bytesPerSample));
+    outputSamples = trueOutputSamples(header, upsampleFactor).value_or(superFrames * samplesPerSuperFrame);
+}
+
+std::uint32_t StreamDecoder::superFrameBytesAt(std::uint64_t index) const
+{
+    const std::uint64_t first = index * samplesPerSuperFrame;
+    if (first >= outputSamples)
+        return 0;
+    const std::uint64_t samples = std::min(outputSamples - first, samplesPerSuperFrame);
+    return static_cast<std::uint32_t>(samples * static_cast<std::uint64_t>(channelCount * bytesPerSample));
 }
 
 StreamDecoder::~StreamDecoder() { closeDecoder(handle); }
@@ -40,15 +52,21 @@ bool StreamDecoder::decodeNext(std::uint8_t* destination, ZOLFover::DecodeFault&
 {
     // A read never delivers bytes of two super-frames, and a fresh
     // super-frame is handed out whole to a request of its size.
+    const std::uint32_t expected = superFrameBytesAt(nextSuperFrame);
     std::uint32_t got = 0;
-    while (got < bytesPerSuperFrame) {
-        const int count = readDecoder(destination + got, static_cast<int>(bytesPerSuperFrame - got), handle);
+    while (got < expected) {
+        const int count = readDecoder(destination + got, static_cast<int>(expected - got), handle);
         if (count < 0) {
             fault = lastHandleFault(handle).failure;
             return false;
         }
         got += static_cast<std::uint32_t>(count);
     }
+    if (expected == 0) {
+        fault = ZOLFover::DecodeFault::endOfStream;
+        return false;
+    }
+    ++nextSuperFrame;
     fault = ZOLFover::DecodeFault::none;
     return true;
 }
@@ -59,6 +77,7 @@ bool StreamDecoder::seekToSuperFrame(std::uint64_t index)
     if (!seekReaches(position))
         return false;
     seekDecoder(static_cast<int>(position), handle);
+    nextSuperFrame = index;
     return true;
 }
 

@@ -40,9 +40,17 @@ public:
     // Output bytes and output samples per channel of one super-frame.
     std::uint32_t superFrameBytes() const { return bytesPerSuperFrame; }
     std::uint64_t superFrameSamples() const { return samplesPerSuperFrame; }
+    // Output samples per channel of the whole stream: every whole
+    // super-frame, or the length its encoder recorded, which ends inside
+    // the last one.
+    std::uint64_t totalSamples() const { return outputSamples; }
+    // Output bytes of super-frame `index`: superFrameBytes(), fewer for the
+    // last one of a stream that records its length.
+    std::uint32_t superFrameBytesAt(std::uint64_t index) const;
 
-    // Decodes the next super-frame into `destination` (superFrameBytes()
-    // bytes). False at the end of the stream and at a super-frame that
+    // Decodes the next super-frame into `destination` (room for
+    // superFrameBytes() bytes; superFrameBytesAt() of them are written).
+    // False at the end of the stream and at a super-frame that
     // cannot be decoded, with the reason in `fault`.
     bool decodeNext(std::uint8_t* destination, ZOLFover::DecodeFault& fault);
 
@@ -61,6 +69,8 @@ private:
     std::uint64_t superFrames = 0;
     std::uint32_t bytesPerSuperFrame = 0;
     std::uint64_t samplesPerSuperFrame = 0;
+    std::uint64_t outputSamples = 0;
+    std::uint64_t nextSuperFrame = 0;
 };
 
 } // namespace zolf

@@ -65,7 +65,7 @@ TEST(EncodeFile, ReadsWhatLibsndfileReads)
         EXPECT_EQ(summary.inputFrames, 6000u) << s.name;
         EXPECT_EQ(probeStream(output).isZolf, 1) << s.name;
         const auto decoded = zolftest::decodeAll(output, 2, s.storedBits, s.storedBits, 1 << 16);
-        EXPECT_EQ(decoded.size(), summary.layout.paddedFrames() * 2 * s.channels * (s.storedBits / 8)) << s.name;
+        EXPECT_EQ(decoded.size(), 6000u * 2 * s.channels * (s.storedBits / 8)) << s.name;
         EXPECT_FALSE(fs::exists(output.string() + ".part")) << s.name;
     }
 }

@@ -145,7 +145,7 @@ EncodeSummary encodeAudio(const InputAudio& audio, const EncodeSettings& setting
         throw;
     }
     joinAll();
-    writer.finish();
+    writer.finish(zolf::TrueLength{audio.frames(), audio.sampleRate});
     summary.dataBytes = writer.getDataBytes();
     summary.findBytes = writer.getFindBytes();
     summary.fileBytes = writer.getFileBytes();

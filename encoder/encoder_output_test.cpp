@@ -66,7 +66,14 @@ TEST(EncoderOutput, FollowsThePlacementRules)
     EXPECT_EQ(header.mapSize, 6u * 8);
     EXPECT_EQ(header.findStart, header.mapStart + header.mapSize + 8);
     EXPECT_EQ(header.findSize, summary.findBytes);
-    EXPECT_EQ(header.findStart + header.findSize, bytes.size());
+    // After FIND (and its pad byte): the length of the input, 3000 frames at 44100 Hz.
+    const std::uint64_t lengthAt = zolf::lengthChunkPosition(header.findStart, header.findSize);
+    EXPECT_EQ(lengthAt + zolf::lengthChunkBytes, bytes.size());
+    if (header.findSize % 2 == 1) {
+        EXPECT_EQ(bytes[header.findStart + header.findSize], 0);
+    }
+    EXPECT_EQ(header.trueLength.frames, 3000u);
+    EXPECT_EQ(header.trueLength.rate, 44100u);
     EXPECT_EQ(zolf::loadU32(bytes.data() + 4), bytes.size() - 8);
     EXPECT_EQ(header.zolfWords[zolf::word7], 3000u);
 
@@ -154,6 +161,7 @@ TEST(EncoderPlan, RefusesWhatCannotBeCoded)
         EncodeSettings settings;
         EncodeError::Kind kind;
         const char* text;
+        std::size_t frames = 1000;
     };
     auto with = [](auto change) {
         EncodeSettings s;
@@ -177,14 +185,16 @@ TEST(EncoderPlan, RefusesWhatCannotBeCoded)
          EncodeError::Kind::badSettings, "at least 2"},
         {"decoder_storage_at_high_factors", 2, 8000,
          with([](EncodeSettings& s) { s.framesPerSuperFrame = 2048; s.samplesPerFrame = 1024; }),
-         EncodeError::Kind::badSettings, "too large for the decoder at"},
+         EncodeError::Kind::badSettings, "too large for the decoder at",
+         // Long enough to fill that super-frame: a shorter input gets a shorter one.
+         std::size_t{2048} * 1024},
     };
     for (const Refusal& r : refusals) {
         InputAudio audio;
         audio.channels = r.channels;
         audio.sampleRate = r.rate;
         audio.sourceBits = 16;
-        audio.samples.assign(static_cast<std::size_t>(r.channels) * 1000, 0);
+        audio.samples.assign(static_cast<std::size_t>(r.channels) * r.frames, 0);
         try {
             planStream(audio, r.settings);
             ADD_FAILURE() << r.name << ": accepted";
@@ -193,6 +203,45 @@ TEST(EncoderPlan, RefusesWhatCannotBeCoded)
             EXPECT_NE(std::string(error.what()).find(r.text), std::string::npos) << r.name << ": " << error.what();
             EXPECT_EQ(std::string(error.what()).find('\n'), std::string::npos) << r.name;
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Super-frames just long enough: the padding after the input is less than
+// a frame per super-frame, and an input shorter than a frame gets a frame
+// of its own length.
+TEST(EncoderPlan, PadsTheInputByLittle)
+{
+    struct Case {
+        std::uint64_t frames;
+        std::uint32_t framesPerSuperFrame, samplesPerFrame; // asked (0: the defaults)
+        std::uint32_t expectedFrames, expectedSamples;
+        std::uint64_t expectedSuperFrames;
+    };
+    const Case cases[] = {
+        {1, 0, 0, 1, 2, 1},
+        {300, 0, 0, 1, 300, 1},
+        {512 * 16, 0, 0, 16, 512, 1},
+        {512 * 16 + 1, 0, 0, 9, 512, 2},
+        {441000, 256, 4096, 108, 4096, 1}, // 10 s at 44.1 kHz: 0.01 s of padding, not 13.8 s
+        {512 * 862 - 100, 0, 0, 16, 512, 54},
+    };
+    for (const Case& c : cases) {
+        InputAudio audio;
+        audio.channels = 1;
+        audio.sampleRate = 44100;
+        audio.sourceBits = 16;
+        audio.samples.assign(static_cast<std::size_t>(c.frames), 0);
+        EncodeSettings settings;
+        settings.framesPerSuperFrame = c.framesPerSuperFrame;
+        settings.samplesPerFrame = c.samplesPerFrame;
+        const StreamLayout layout = planStream(audio, settings);
+        EXPECT_EQ(layout.framesPerSuperFrame, c.expectedFrames) << c.frames;
+        EXPECT_EQ(layout.samplesPerFrame, c.expectedSamples) << c.frames;
+        EXPECT_EQ(layout.superFrames, c.expectedSuperFrames) << c.frames;
     }
 }
 

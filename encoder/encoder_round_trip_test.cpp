@@ -138,9 +138,9 @@ TEST_P(EncoderRoundTrip, DecodesEverywhereWithinTheQualityAsked)
         const Decoded decoded = decodeStream(file, factor, bits, bits);
         ASSERT_TRUE(decoded.opened) << "factor " << factor;
         EXPECT_EQ(decoded.fault, ZOLFover::DecodeFault::endOfStream) << "factor " << factor;
-        EXPECT_EQ(decoded.bytes.size(),
-                  layout.superFrames * perSuperFrame * factor * layout.channelCount * (bits / 8))
-            << "factor " << factor;
+        // The recorded length ends the output: the padding is not played.
+        EXPECT_EQ(decoded.bytes.size(), c.frames * factor * layout.channelCount * (bits / 8)) << "factor " << factor;
+        EXPECT_GT(layout.superFrames * perSuperFrame, c.frames - 1);
         if (factor != 1)
             continue;
 
@@ -157,11 +157,6 @@ TEST_P(EncoderRoundTrip, DecodesEverywhereWithinTheQualityAsked)
             }
             EXPECT_LE(static_cast<double>(worst), allowed) << "channel " << channel;
         }
-        // The padding up to the whole last super-frame decodes as silence.
-        for (std::uint64_t i = c.frames * c.channels; i < decoded.bytes.size() / (bits / 8); ++i)
-            ASSERT_NEAR(static_cast<double>(sampleAt(decoded.bytes, static_cast<std::size_t>(i), bits)),
-                        bits == 8 ? 128.0 : 0.0, allowed)
-                << "padding sample " << i;
     }
 }
 

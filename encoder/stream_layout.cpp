@@ -51,6 +51,24 @@ void checkDecoderLimits(const StreamLayout& layout)
     }
 }
 
+std::uint64_t divideRoundingUp(std::uint64_t a, std::uint64_t b) { return (a + b - 1) / b; }
+
+// The padding after the input fills the last super-frame. Keeping the
+// number of super-frames the input needs, each holds as few frames as will
+// do, so the padding is less than a frame per super-frame; an input shorter
+// than a frame makes the one frame as short as the input.
+void shortenToFit(StreamLayout& layout)
+{
+    if (layout.contentFrames == 0)
+        return;
+    const std::uint64_t frames = divideRoundingUp(layout.contentFrames, layout.samplesPerFrame);
+    const std::uint64_t superFrames = divideRoundingUp(frames, layout.framesPerSuperFrame);
+    layout.framesPerSuperFrame = static_cast<std::uint32_t>(divideRoundingUp(frames, superFrames));
+    if (frames == 1)
+        layout.samplesPerFrame =
+            static_cast<std::uint32_t>(std::max<std::uint64_t>(layout.contentFrames, 2));
+}
+
 } // namespace
 
 StreamLayout planStream(const InputAudio& audio, const EncodeSettings& settings)
@@ -122,6 +140,7 @@ StreamLayout planStream(const InputAudio& audio, const EncodeSettings& settings)
 
     const std::uint64_t inputFrames = audio.frames();
     layout.contentFrames = (inputFrames + layout.fitFactor - 1) / layout.fitFactor;
+    shortenToFit(layout);
     layout.superFrames = (layout.contentFrames + layout.samplesPerSuperFrame() - 1) / layout.samplesPerSuperFrame();
 
     // The decoder positions the file with signed 32-bit offsets.

@@ -118,10 +118,17 @@ void ZolfWriter::add(const std::vector<std::uint8_t>& superFrame)
     findBytes += superFrame.size();
 }
 
-void ZolfWriter::finish()
+void ZolfWriter::finish(zolf::TrueLength length)
 {
     if (entries.size() != layout.superFrames)
         throw std::logic_error("stream finished with super-frames missing");
+    // RIFF chunks start at even positions: an odd FIND body takes a pad byte.
+    std::uint8_t tail[1 + zolf::lengthChunkBytes] = {};
+    const std::size_t pad = static_cast<std::size_t>(findBytes & 1);
+    zolf::storeLengthChunk(tail + pad, length);
+    sink.write(tail, pad + zolf::lengthChunkBytes);
+    tailBytes = pad + zolf::lengthChunkBytes;
+
     std::vector<std::uint8_t> map(entries.size() * zolf::mapEntryBytes);
     for (std::size_t k = 0; k < entries.size(); ++k)
         zolf::storeU64(map.data() + zolf::mapEntryBytes * k, entries[k]);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "encoder/output_sink.h"
+#include "format/length_chunk.h"
 #include "encoder/stream_layout.h"
 
 namespace ZOLFencoding {
@@ -30,12 +31,13 @@ public:
     void begin(const std::vector<std::int32_t>& anchors);
     // Compressed super-frames, in order.
     void add(const std::vector<std::uint8_t>& superFrame);
-    // Fills in the MAP and the FIND and RIFF sizes.
-    void finish();
+    // Ends the stream with the length of the audio it was made from, then
+    // fills in the MAP and the FIND and RIFF sizes.
+    void finish(zolf::TrueLength length);
 
     std::uint64_t getDataBytes() const { return dataBytes; }
     std::uint64_t getFindBytes() const { return findBytes; }
-    std::uint64_t getFileBytes() const { return positions.findStart + findBytes; }
+    std::uint64_t getFileBytes() const { return positions.findStart + findBytes + tailBytes; }
 
 private:
     void rewriteChunkHeader(std::uint64_t position, std::uint32_t id, std::uint64_t size);
@@ -45,6 +47,7 @@ private:
     const ZolfFilePositions positions;
     std::uint64_t dataBytes = 0;
     std::uint64_t findBytes = 0;
+    std::uint64_t tailBytes = 0; // FIND's pad byte and the length chunk
     std::vector<std::uint64_t> entries;
 };
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "format/chunks.h"
+#include "format/length_chunk.h"
 #include "format/zolf_words.h"
 
 // What the container parser read of one file.
@@ -28,6 +29,12 @@ struct StreamHeader {
     std::uint32_t findId = zolf::findChunkId;
     std::uint32_t findSize = 0;
     std::uint8_t valid = 0; // 1 when the whole ZOLF layout was read
+    // The length of the audio the stream was made from, read after the walk
+    // (stream/true_length.h): frames 0 when the stream records none that
+    // fits. trueLengthIgnored is 1 when a length chunk is there but does not
+    // fit the stream.
+    zolf::TrueLength trueLength{};
+    std::uint8_t trueLengthIgnored = 0;
     std::uint32_t dataStart = 0;
     std::uint32_t mapStart = 0;
     std::uint32_t findStart = 0;

@@ -1,6 +1,7 @@
 #include "stream/stream_parser.h"
 
 #include "format/little_endian.h"
+#include "stream/true_length.h"
 
 namespace {
 
@@ -192,7 +193,9 @@ StreamHeader parseStreamHeader(File& file)
         return plain;
     }
 
-    if (readZolfLayout(file, header))
+    if (readZolfLayout(file, header)) {
         header.valid = 1;
+        zolf::readTrueLength(file, header);
+    }
     return header;
 }

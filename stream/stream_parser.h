@@ -6,8 +6,9 @@
 #include "stream/stream_header.h"
 
 // Reads an open file, positioned at its start, into a header whose `valid`
-// is 1 exactly when the whole ZOLF layout was read. The file's position
-// afterwards carries no meaning.
+// is 1 exactly when the whole ZOLF layout was read; for such a stream it
+// also holds the length its encoder recorded after FIND, if any. The file's
+// position afterwards carries no meaning.
 StreamHeader parseStreamHeader(platform::File& file);
 
 // The first 12 bytes: true for "RIFF" <size> "WAVE".

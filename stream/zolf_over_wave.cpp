@@ -12,6 +12,7 @@
 #include "format/little_endian.h"
 #include "reconstruction/array_allocation.h"
 #include "stream/sample_types.h"
+#include "stream/true_length.h"
 
 using ZOLFover::DecodeFault;
 
@@ -34,7 +35,8 @@ ZOLFoverWAVE<In, Out>::ZOLFoverWAVE(StreamHeader header, const std::filesystem::
 
     const std::uint32_t dataFrames = zolf::dataFrames(header.dataSize, header.blockAlign);
     const std::uint32_t base = frames * samples;
-    totalOutputSamples = std::uint64_t{dataFrames} * factor;
+    // Our encoder's streams say how much of the last super-frame is padding.
+    totalOutputSamples = zolf::trueOutputSamples(header, factor).value_or(std::uint64_t{dataFrames} * factor);
     superFrameCount = base == 0 ? 0 : dataFrames / base;
     baseSamplesPerSuperFrame = static_cast<std::int32_t>(base);
     outputSamplesPerSuperFrame = static_cast<std::int32_t>(base * factor);
@@ -236,15 +238,35 @@ std::int32_t ZOLFoverWAVE<In, Out>::read(std::uint8_t* destination, std::int32_t
     if (destination == nullptr || count <= 0)
         return 0;
     if (pendingBytes == 0) {
+        const std::int32_t bytes = bytesToDeliver();
+        if (bytes == 0 && hasGeometry()) {
+            setFault(DecodeFault::endOfStream);
+            return -1;
+        }
         if (decodeSuperFrame() == -1)
             return -1;
-        pendingBytes = outputBytesPerSuperFrame;
+        deliveredBytes = bytes;
+        pendingBytes = bytes;
     }
-    const std::uint8_t* undelivered = pcmBuffer.get() + (outputBytesPerSuperFrame - pendingBytes);
+    const std::uint8_t* undelivered = pcmBuffer.get() + (deliveredBytes - pendingBytes);
     const std::int32_t copied = std::min(count, pendingBytes);
     std::memcpy(destination, undelivered, static_cast<std::size_t>(copied));
     pendingBytes -= copied;
     return copied;
+}
+
+// A whole super-frame, but the last of a stream that records its length
+// ends with that length.
+template <typename In, typename Out>
+std::int32_t ZOLFoverWAVE<In, Out>::bytesToDeliver() const
+{
+    if (!hasGeometry())
+        return 0;
+    const std::uint64_t first = static_cast<std::uint64_t>(currentSuperFrame()) * outputSamplesPerSuperFrame;
+    if (first >= totalOutputSamples)
+        return 0;
+    const std::uint64_t samples = std::min<std::uint64_t>(totalOutputSamples - first, outputSamplesPerSuperFrame);
+    return static_cast<std::int32_t>(samples * (outputBytesPerSuperFrame / outputSamplesPerSuperFrame));
 }
 
 template <typename In, typename Out>

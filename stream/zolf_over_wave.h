@@ -41,6 +41,7 @@ private:
     bool hasGeometry() const { return outputSamplesPerSuperFrame > 0; }
     std::int64_t currentSuperFrame() const { return samplePosition / outputSamplesPerSuperFrame; }
     bool moveTo(std::uint64_t position);
+    std::int32_t bytesToDeliver() const;
     bool readMapEntry(std::uint64_t& entry);
 
     double clampHigh;
@@ -60,6 +61,7 @@ private:
     platform::File fileHandle;
     std::unique_ptr<std::uint8_t[]> pcmBuffer;
     std::int32_t pendingBytes = 0;
+    std::int32_t deliveredBytes = 0; // of the super-frame in pcmBuffer
     std::uint64_t findSize = 0;
     std::unique_ptr<std::uint8_t[]> anchorBytes; // the raw data-chunk samples of one super-frame
 };

@@ -108,6 +108,9 @@ TEST_P(PlayToTheEnd, OutputGetsTheDecoderOutputAtTheNegotiatedRate)
 
     const Bytes expected = zolftest::decodeAll(file, factor, bits, outBits);
     ASSERT_FALSE(expected.empty());
+    if (c.stream.recordedFrames != 0) {
+        EXPECT_EQ(expected.size(), c.stream.recordedFrames * factor * channels * outBits / 8);
+    }
     EXPECT_EQ(run.captures[0].size(), expected.size());
     EXPECT_TRUE(run.captures[0] == expected);
     const int bytesPerFrame = channels * outBits / 8;
@@ -128,6 +131,13 @@ INSTANTIATE_TEST_SUITE_P(
                              {8000, 16000, 32000, 64000, 128000}, 128000},
                     // 576 frames of four 32-bit channels are more than one Write may take.
                     PlayCase{"fourChannels16bit", streamOf(4, 16, 1, 44100), {}, rates44k, 176400},
+                    // Our encoder's length ends the last super-frame early: the last write is shorter.
+                    PlayCase{"recordedLength", [] {
+                                 RandomStreamOptions o = streamOf(2, 16, 0, 44100);
+                                 o.recordedFrames = 2 * 1024 + 333;
+                                 return o;
+                             }(),
+                             {}, rates44k, 176400},
                     PlayCase{"outputRefuses88k", streamOf(2, 16, 0, 44100), {L"--refuse-rate", L"88200"}, rates44k,
                              176400},
                     PlayCase{"outputRefuses176k", streamOf(1, 8, 2, 44100), {L"--refuse-rate", L"176400"}, rates44k,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <random>
 
+#include "format/length_chunk.h"
 #include "stream/decoder_handle.h"
 
 namespace zolftest {
@@ -76,6 +77,14 @@ ZolfFileLayout randomStream(const RandomStreamOptions& options)
             }
         }
         fixture.superFrames.push_back(packSuperFrame(channels, options.bitsPerSample));
+    }
+    if (options.recordedFrames != 0) {
+        std::uint64_t findSize = 0;
+        for (const Bytes& superFrame : fixture.superFrames)
+            findSize += superFrame.size();
+        fixture.trailing.assign(static_cast<std::size_t>(findSize % 2) + zolf::lengthChunkBytes, 0);
+        zolf::storeLengthChunk(fixture.trailing.data() + findSize % 2,
+                               zolf::TrueLength{options.recordedFrames, options.sampleRate});
     }
     return fixture;
 }

@@ -20,6 +20,9 @@ struct RandomStreamOptions {
     std::uint32_t mixingMode = 0;
     std::uint16_t bitsPerSample = 16;
     std::uint32_t sampleRate = 44100;
+    // When not 0: the length chunk our encoder writes after FIND, this many
+    // frames at sampleRate.
+    std::uint64_t recordedFrames = 0;
 };
 
 ZolfFileLayout randomStream(const RandomStreamOptions& options);

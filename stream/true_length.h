@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "format/length_chunk.h"
+#include "platform/file.h"
+#include "stream/stream_header.h"
+
+namespace zolf {
+
+// Whether a recorded length can belong to the stream of `header`: counted
+// at the data chunk's rate times 2^k, and ending inside the last whole
+// super-frame (a length that leaves a super-frame wholly unused, or runs
+// past the last one, is no length our encoder writes).
+bool trueLengthFits(const StreamHeader& header, TrueLength length);
+
+// Looks for the length chunk after the FIND body of a parsed stream and
+// keeps it in header.trueLength when it fits; one that is there but does
+// not fit sets header.trueLengthIgnored. The file's position afterwards
+// carries no meaning.
+void readTrueLength(platform::File& file, StreamHeader& header);
+
+// Output samples per channel at `upsampleFactor` of the audio the stream
+// was made from, when it records its length: the length at the output
+// rate, rounded up.
+std::optional<std::uint64_t> trueOutputSamples(const StreamHeader& header, std::uint32_t upsampleFactor);
+
+} // namespace zolf
