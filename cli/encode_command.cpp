@@ -25,17 +25,11 @@ namespace {
 
 using ZOLFencoding::EncodeError;
 
-// The encoder's output on the atomic file's descriptor: in order, with the
-// sizes and MAP entries patched in place at the end.
+// The encoder's output on the atomic file's descriptor, each part written
+// at its place.
 class DescriptorSink final : public ZOLFencoding::OutputSink {
 public:
     DescriptorSink(int descriptor, std::string name) : fd(descriptor), name(std::move(name)) {}
-
-    void write(const std::uint8_t* bytes, std::size_t count) override
-    {
-        writeAt(end, bytes, count);
-        end += count;
-    }
 
     void writeAt(std::uint64_t position, const std::uint8_t* bytes, std::size_t count) override
     {
@@ -55,7 +49,6 @@ public:
 private:
     int fd;
     std::string name;
-    std::uint64_t end = 0;
 };
 
 CliError translate(const EncodeError& error, const EncodeOptions& options)
@@ -95,15 +88,24 @@ std::string describeChannels(const ZOLFencoding::StreamLayout& layout)
 }
 
 // What was read differs from what the file holds or announces; the coding
-// goes on with what there is, and the user hears of it.
-void warnAboutInput(const ZOLFencoding::InputAudio& audio, const std::string& name, std::ostream& warnings)
+// goes on with what there is, and the user hears of it. A cut-short file is
+// known before coding, clipping and a read that stops early after it.
+void warnBeforeCoding(const ZOLFencoding::AudioFileReader& input, const std::string& name, std::ostream& warnings)
 {
-    if (audio.cutShort())
-        warnings << "zolf: warning: " << name << ": cut short: its header announces " << audio.announcedFrames
-                 << " frames, the file holds " << audio.frames() << "; coding those " << audio.frames() << "\n";
-    if (audio.clippedSamples > 0)
-        warnings << "zolf: warning: " << name << ": " << audio.clippedSamples << " sample"
-                 << (audio.clippedSamples == 1 ? "" : "s") << " beyond full scale (+-1.0) clipped\n";
+    if (input.announcedFrames() > input.frames())
+        warnings << "zolf: warning: " << name << ": cut short: its header announces " << input.announcedFrames()
+                 << " frames, the file holds " << input.frames() << "; coding those " << input.frames() << "\n";
+}
+
+void warnAfterCoding(const ZOLFencoding::AudioFileReader& input, const ZOLFencoding::EncodeSummary& summary,
+                     const std::string& name, std::ostream& warnings)
+{
+    if (summary.inputFrames < input.frames())
+        warnings << "zolf: warning: " << name << ": reading stopped after " << summary.inputFrames << " of its "
+                 << input.frames() << " frames; the rest of the stream is silence\n";
+    if (summary.clippedSamples > 0)
+        warnings << "zolf: warning: " << name << ": " << summary.clippedSamples << " sample"
+                 << (summary.clippedSamples == 1 ? "" : "s") << " beyond full scale (+-1.0) clipped\n";
 }
 
 } // namespace
@@ -156,20 +158,23 @@ int runEncode(const EncodeOptions& options, std::ostream& out, std::ostream& war
     if (std::filesystem::equivalent(options.input, options.output, ignored))
         throw usageError(displayName(options.output) + ": is the input file; write the output under another name");
     try {
-        const ZOLFencoding::InputAudio audio = ZOLFencoding::readAudio(options.input);
+        ZOLFencoding::AudioFileReader input(options.input);
         // Refuses what cannot be coded before any output file exists.
-        const ZOLFencoding::StreamLayout plan = ZOLFencoding::planStream(audio, options.settings);
-        warnAboutInput(audio, displayName(options.input), warnings);
+        const ZOLFencoding::StreamLayout plan =
+            ZOLFencoding::planStream(input.format(), input.frames(), options.settings);
+        warnBeforeCoding(input, displayName(options.input), warnings);
 
         AtomicOutputFile file(options.output);
         DescriptorSink sink(file.descriptor(), displayName(options.output));
-        const double audioSeconds = static_cast<double>(audio.frames()) / static_cast<double>(audio.sampleRate);
+        const double audioSeconds =
+            static_cast<double>(input.frames()) / static_cast<double>(input.format().sampleRate);
         ProgressBar progress(!options.quiet && ProgressBar::stderrIsTerminal(), audioSeconds);
         const auto started = std::chrono::steady_clock::now();
-        const ZOLFencoding::EncodeSummary summary = ZOLFencoding::encodeAudio(
-            audio, options.settings, sink, [&progress](double fraction) { progress.update(fraction); });
+        const ZOLFencoding::EncodeSummary summary = ZOLFencoding::encodeStream(
+            input, options.settings, sink, [&progress](double fraction) { progress.update(fraction); });
         file.commit();
         progress.finish();
+        warnAfterCoding(input, summary, displayName(options.input), warnings);
 
         if (!options.quiet) {
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

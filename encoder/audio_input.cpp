@@ -71,42 +71,27 @@ std::string containerName(int format)
     return "audio";
 }
 
-class SoundFile {
-public:
-    explicit SoundFile(const std::filesystem::path& file) { handle = sf_open(file.c_str(), SFM_READ, &info); }
-    ~SoundFile()
-    {
-        if (handle != nullptr)
-            sf_close(handle);
-    }
-    SoundFile(const SoundFile&) = delete;
-    SoundFile& operator=(const SoundFile&) = delete;
-
-    SNDFILE* handle = nullptr;
-    SF_INFO info{};
-};
-
 // The frames a WAVE header announces. libsndfile shortens a data chunk that
 // runs past the end of the file to what is there, so a cut file shows only
 // in the chunk's own size. Sizes of 0 and 0xFFFFFFFF are what writers to a
 // pipe leave, announcing nothing.
-std::uint64_t announcedFrames(const SoundFile& sound)
+std::uint64_t headerFrames(SNDFILE* handle, const SF_INFO& info)
 {
-    const auto frames = static_cast<std::uint64_t>(sound.info.frames);
-    const int container = sound.info.format & SF_FORMAT_TYPEMASK;
-    const int sampleBytes = fixedSampleBytes(sound.info.format);
+    const auto frames = static_cast<std::uint64_t>(info.frames);
+    const int container = info.format & SF_FORMAT_TYPEMASK;
+    const int sampleBytes = fixedSampleBytes(info.format);
     if ((container != SF_FORMAT_WAV && container != SF_FORMAT_WAVEX) || sampleBytes == 0)
         return frames;
     SF_CHUNK_INFO wanted{};
     std::memcpy(wanted.id, "data", 4);
     wanted.id_size = 4;
-    SF_CHUNK_ITERATOR* chunk = sf_get_chunk_iterator(sound.handle, &wanted);
+    SF_CHUNK_ITERATOR* chunk = sf_get_chunk_iterator(handle, &wanted);
     SF_CHUNK_INFO found{};
     if (chunk == nullptr || sf_get_chunk_size(chunk, &found) != SF_ERR_NO_ERROR)
         return frames;
     if (found.datalen == 0 || found.datalen == UINT32_MAX)
         return frames;
-    const std::uint64_t declared = found.datalen / (static_cast<std::uint64_t>(sampleBytes) * sound.info.channels);
+    const std::uint64_t declared = found.datalen / (static_cast<std::uint64_t>(sampleBytes) * static_cast<std::uint64_t>(info.channels));
     return std::max(frames, declared);
 }
 
@@ -125,47 +110,34 @@ std::int32_t fullScaleSample(double value, int bits, std::uint64_t& clipped)
     return static_cast<std::int32_t>(static_cast<std::int64_t>(nearest) * (std::int64_t{1} << (32 - bits)));
 }
 
-constexpr sf_count_t blockFrames = 1 << 16;
-
-std::uint64_t readIntegers(SoundFile& sound, InputAudio& audio, std::uint64_t frames)
-{
-    std::uint64_t done = 0;
-    while (done < frames) {
-        const auto want = static_cast<sf_count_t>(std::min<std::uint64_t>(frames - done, blockFrames));
-        const sf_count_t got = sf_readf_int(sound.handle, audio.samples.data() + done * audio.channels, want);
-        if (got <= 0)
-            break;
-        done += static_cast<std::uint64_t>(got);
-    }
-    return done;
-}
-
-std::uint64_t readRounded(SoundFile& sound, InputAudio& audio, std::uint64_t frames, int bits)
-{
-    // Floating-point files read as stored; lossy decodes come normalised
-    // to +-1.0.
-    sf_command(sound.handle, SFC_SET_NORM_DOUBLE, nullptr, SF_TRUE);
-    std::vector<double> block(static_cast<std::size_t>(blockFrames) * static_cast<std::size_t>(audio.channels));
-    std::uint64_t done = 0;
-    while (done < frames) {
-        const auto want = static_cast<sf_count_t>(std::min<std::uint64_t>(frames - done, blockFrames));
-        const sf_count_t got = sf_readf_double(sound.handle, block.data(), want);
-        if (got <= 0)
-            break;
-        const std::size_t count = static_cast<std::size_t>(got) * static_cast<std::size_t>(audio.channels);
-        std::int32_t* out = audio.samples.data() + done * audio.channels;
-        for (std::size_t i = 0; i < count; ++i)
-            out[i] = fullScaleSample(block[i], bits, audio.clippedSamples);
-        done += static_cast<std::uint64_t>(got);
-    }
-    return done;
-}
+constexpr std::uint64_t blockFrames = 1 << 16;
 
 } // namespace
 
-InputAudio readAudio(const std::filesystem::path& file)
+std::uint64_t MemoryAudioSource::read(std::int32_t* destination, std::uint64_t count)
 {
-    const std::string name = file.string();
+    const std::uint64_t frames = std::min(count, audio.frames() - position);
+    const auto channels = static_cast<std::size_t>(audio.channels);
+    std::copy_n(audio.samples.begin() + static_cast<std::ptrdiff_t>(position * channels),
+                static_cast<std::size_t>(frames) * channels, destination);
+    position += frames;
+    return frames;
+}
+
+struct AudioFileReader::Sound {
+    explicit Sound(const std::filesystem::path& file) { handle = sf_open(file.c_str(), SFM_READ, &info); }
+    ~Sound()
+    {
+        if (handle != nullptr)
+            sf_close(handle);
+    }
+    SNDFILE* handle = nullptr;
+    SF_INFO info{};
+    Reading reading = Reading::integer;
+};
+
+AudioFileReader::AudioFileReader(const std::filesystem::path& file) : name(file.string())
+{
     std::error_code ignored;
     if (!std::filesystem::exists(file, ignored))
         throw EncodeError(EncodeError::Kind::badInput, name + ": no such file");
@@ -175,35 +147,75 @@ InputAudio readAudio(const std::filesystem::path& file)
         throw EncodeError(EncodeError::Kind::badInput,
                           name + ": is already a ZOLF stream, which would be coded from its data chunk alone; "
                                  "decode it first (zolf decode) and encode the decoded file");
-    SoundFile sound(file);
-    if (sound.handle == nullptr)
+    sound = std::make_unique<Sound>(file);
+    const SF_INFO& info = sound->info;
+    if (sound->handle == nullptr)
         throw EncodeError(EncodeError::Kind::badInput,
                           name + ": not an audio file that can be read (" + sf_strerror(nullptr) + ")");
-    if (sound.info.channels <= 0 || sound.info.samplerate <= 0)
+    if (info.channels <= 0 || info.samplerate <= 0)
         throw EncodeError(EncodeError::Kind::badInput, name + ": no channels or no sample rate");
-    if (sound.info.frames <= 0)
+    if (info.frames <= 0)
         throw EncodeError(EncodeError::Kind::badInput, name + ": holds no samples");
 
+    description.channels = info.channels;
+    description.sampleRate = static_cast<std::uint32_t>(info.samplerate);
+    const SourceWidth width = widthOf(info.format);
+    sound->reading = width.reading;
+    description.sourceBits = width.bits;
+    description.floatingPoint = width.reading == Reading::floatingPoint;
+    description.formatName = containerName(info.format) + ", " +
+                             (description.floatingPoint ? std::string("floating point")
+                                                        : std::to_string(width.bits) + "-bit");
+    frameCount = static_cast<std::uint64_t>(info.frames);
+    announced = headerFrames(sound->handle, info);
+    if (width.reading != Reading::integer) {
+        // Floating-point files read as stored; lossy decodes come normalised
+        // to +-1.0.
+        sf_command(sound->handle, SFC_SET_NORM_DOUBLE, nullptr, SF_TRUE);
+        block.resize(static_cast<std::size_t>(blockFrames) * static_cast<std::size_t>(info.channels));
+    }
+}
+
+AudioFileReader::~AudioFileReader() = default;
+
+std::uint64_t AudioFileReader::read(std::int32_t* destination, std::uint64_t count)
+{
+    const auto channels = static_cast<std::size_t>(description.channels);
+    std::uint64_t done = 0;
+    while (done < count && delivered + done < frameCount) {
+        const auto want = static_cast<sf_count_t>(std::min({count - done, frameCount - delivered - done, blockFrames}));
+        std::int32_t* out = destination + static_cast<std::size_t>(done) * channels;
+        sf_count_t got = 0;
+        if (sound->reading == Reading::integer) {
+            got = sf_readf_int(sound->handle, out, want);
+        } else {
+            got = sf_readf_double(sound->handle, block.data(), want);
+            for (std::size_t i = 0; i < static_cast<std::size_t>(std::max<sf_count_t>(got, 0)) * channels; ++i)
+                out[i] = fullScaleSample(block[i], description.sourceBits, clipped);
+        }
+        if (got <= 0)
+            break;
+        done += static_cast<std::uint64_t>(got);
+    }
+    if (done == 0 && delivered == 0 && count != 0)
+        throw EncodeError(EncodeError::Kind::badInput,
+                          name + ": its samples cannot be read (" + sf_strerror(sound->handle) + ")");
+    delivered += done;
+    return done;
+}
+
+InputAudio readAudio(const std::filesystem::path& file)
+{
+    AudioFileReader reader(file);
     InputAudio audio;
-    audio.channels = sound.info.channels;
-    audio.sampleRate = static_cast<std::uint32_t>(sound.info.samplerate);
-    const SourceWidth width = widthOf(sound.info.format);
-    audio.sourceBits = width.bits;
-    audio.floatingPoint = width.reading == Reading::floatingPoint;
-    audio.formatName = containerName(sound.info.format) + ", " +
-                       (audio.floatingPoint ? std::string("floating point") : std::to_string(width.bits) + "-bit");
+    static_cast<AudioFormat&>(audio) = reader.format();
     if (audio.channels > 2)
         return audio; // refused by the caller, which knows why
-
-    const auto frames = static_cast<std::uint64_t>(sound.info.frames);
-    audio.announcedFrames = announcedFrames(sound);
-    audio.samples.resize(static_cast<std::size_t>(frames * static_cast<std::uint64_t>(audio.channels)));
-    const std::uint64_t done = width.reading == Reading::integer ? readIntegers(sound, audio, frames)
-                                                                 : readRounded(sound, audio, frames, width.bits);
-    if (done == 0)
-        throw EncodeError(EncodeError::Kind::badInput, name + ": its samples cannot be read (" +
-                                                           sf_strerror(sound.handle) + ")");
+    audio.announcedFrames = reader.announcedFrames();
+    audio.samples.resize(static_cast<std::size_t>(reader.frames() * static_cast<std::uint64_t>(audio.channels)));
+    const std::uint64_t done = reader.read(audio.samples.data(), reader.frames());
     audio.samples.resize(static_cast<std::size_t>(done * static_cast<std::uint64_t>(audio.channels)));
+    audio.clippedSamples = reader.clippedSamples();
     return audio;
 }
 

@@ -2,19 +2,24 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace ZOLFencoding {
 
-// Audio as read from a file, every sample scaled to the full 32-bit range
-// (an 8-bit sample v reads as v x 2^24, a 24-bit one as v x 2^8).
-struct InputAudio {
+// What an input is, known before its samples are read.
+struct AudioFormat {
     int channels = 0;
     std::uint32_t sampleRate = 0;
     int sourceBits = 0;         // 8, 16, 24 or 32 (floating point reads as 32)
     bool floatingPoint = false;
     std::string formatName;     // e.g. "FLAC, 16-bit"
+};
+
+// Audio held whole, every sample scaled to the full 32-bit range (an 8-bit
+// sample v reads as v x 2^24, a 24-bit one as v x 2^8).
+struct InputAudio : AudioFormat {
     std::vector<std::int32_t> samples; // interleaved
 
     // Samples beyond full scale (+-1.0) in a floating-point or lossy input,
@@ -28,11 +33,72 @@ struct InputAudio {
     bool cutShort() const { return announcedFrames > frames(); }
 };
 
-// Reads a whole file that libsndfile can read (WAV, FLAC, AIFF, W64, ...).
-// Floating point maps +-1.0 to full scale; lossy and companded codings are
-// decoded as floating point and rounded to 16 bits. Throws an EncodeError
-// naming the file when it is missing, is not audio, has no samples, or is
-// already a ZOLF stream (whose data chunk alone would be re-coded).
+// An input read in order, a block of frames at a time, scaled as
+// InputAudio's samples are, so that it need not be held whole.
+class AudioSource {
+public:
+    virtual ~AudioSource() = default;
+    virtual const AudioFormat& format() const = 0;
+    // The frames the source expects to deliver.
+    virtual std::uint64_t frames() const = 0;
+    // Reads up to `count` frames, interleaved, into `destination`; fewer
+    // only at the end or where reading fails.
+    virtual std::uint64_t read(std::int32_t* destination, std::uint64_t count) = 0;
+    // Samples clipped at full scale so far.
+    virtual std::uint64_t clippedSamples() const = 0;
+};
+
+// An InputAudio read as a source; it must outlive the source.
+class MemoryAudioSource final : public AudioSource {
+public:
+    explicit MemoryAudioSource(const InputAudio& audio) : audio(audio) {}
+    const AudioFormat& format() const override { return audio; }
+    std::uint64_t frames() const override { return audio.frames(); }
+    std::uint64_t read(std::int32_t* destination, std::uint64_t count) override;
+    std::uint64_t clippedSamples() const override { return audio.clippedSamples; }
+
+private:
+    const InputAudio& audio;
+    std::uint64_t position = 0;
+};
+
+// A file that libsndfile can read (WAV, FLAC, AIFF, W64, ...), read as a
+// source. Floating point maps +-1.0 to full scale; lossy and companded
+// codings are decoded as floating point and rounded to 16 bits. Opening
+// throws an EncodeError naming the file when it is missing, is not audio,
+// has no samples, or is already a ZOLF stream (whose data chunk alone would
+// be re-coded).
+class AudioFileReader final : public AudioSource {
+public:
+    explicit AudioFileReader(const std::filesystem::path& file);
+    ~AudioFileReader() override;
+    AudioFileReader(const AudioFileReader&) = delete;
+    AudioFileReader& operator=(const AudioFileReader&) = delete;
+
+    const AudioFormat& format() const override { return description; }
+    std::uint64_t frames() const override { return frameCount; }
+    std::uint64_t read(std::int32_t* destination, std::uint64_t count) override;
+    std::uint64_t clippedSamples() const override { return clipped; }
+
+    // The frames the file's header announces: more than frames() when the
+    // file is cut short.
+    std::uint64_t announcedFrames() const { return announced; }
+    // Frames delivered so far.
+    std::uint64_t framesRead() const { return delivered; }
+
+private:
+    struct Sound;
+    std::string name;
+    std::unique_ptr<Sound> sound;
+    AudioFormat description;
+    std::uint64_t frameCount = 0;
+    std::uint64_t announced = 0;
+    std::uint64_t delivered = 0;
+    std::uint64_t clipped = 0;
+    std::vector<double> block; // floating-point reads, before scaling
+};
+
+// The whole of a file, through an AudioFileReader.
 InputAudio readAudio(const std::filesystem::path& file);
 
 } // namespace ZOLFencoding

@@ -1,168 +1,137 @@
 #include "encoder/encoder.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <exception>
-#include <mutex>
-#include <optional>
 #include <thread>
 #include <vector>
 
 #include "encoder/encode_error.h"
+#include "encoder/source_feed.h"
+#include "encoder/superframe_queue.h"
 #include "encoder/zolf_writer.h"
 
 namespace ZOLFencoding {
 
 namespace {
 
-// Hands super-frame indexes to the workers and their results back to the
-// writer in stream order, keeping at most `window` results unwritten.
-class SuperFrameQueue {
-public:
-    SuperFrameQueue(std::uint64_t count, std::size_t window) : count(count), results(window) {}
-
-    // The next index to code, or nothing when all are taken or coding stopped.
-    std::optional<std::uint64_t> take()
-    {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return stopped || next >= count || next < written + results.size(); });
-        if (stopped || next >= count)
-            return std::nullopt;
-        return next++;
-    }
-
-    void put(std::uint64_t index, std::vector<std::uint8_t> bytes, const SuperFrameStats& stats)
-    {
-        std::lock_guard lock(mutex);
-        Slot& slot = results[index % results.size()];
-        slot.bytes = std::move(bytes);
-        slot.stats = stats;
-        slot.ready = true;
-        changed.notify_all();
-    }
-
-    void fail(std::exception_ptr error)
-    {
-        std::lock_guard lock(mutex);
-        if (!failure)
-            failure = error;
-        stopped = true;
-        changed.notify_all();
-    }
-
-    void stop()
-    {
-        std::lock_guard lock(mutex);
-        stopped = true;
-        changed.notify_all();
-    }
-
-    // Waits for super-frame `written` and hands it over; rethrows a
-    // worker's failure.
-    std::vector<std::uint8_t> collect(SuperFrameStats& stats)
-    {
-        std::unique_lock lock(mutex);
-        Slot& slot = results[written % results.size()];
-        changed.wait(lock, [&] { return slot.ready || failure; });
-        if (failure)
-            std::rethrow_exception(failure);
-        std::vector<std::uint8_t> bytes = std::move(slot.bytes);
-        stats += slot.stats;
-        slot = Slot{};
-        ++written;
-        changed.notify_all();
-        return bytes;
-    }
-
-private:
-    struct Slot {
-        bool ready = false;
-        std::vector<std::uint8_t> bytes;
-        SuperFrameStats stats;
-    };
-
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::uint64_t count;
-    std::uint64_t next = 0;
-    std::uint64_t written = 0;
-    bool stopped = false;
-    std::exception_ptr failure;
-    std::vector<Slot> results;
-};
-
-unsigned threadCount(unsigned asked, std::uint64_t superFrames)
+// About what one super-frame on its way holds: its input and data-chunk
+// samples, the block lists of the worker coding it and its coded bytes.
+std::uint64_t bytesOnTheWay(const StreamLayout& layout)
 {
-    unsigned threads = asked != 0 ? asked : std::max(1u, std::thread::hardware_concurrency());
-    return static_cast<unsigned>(std::min<std::uint64_t>(threads, std::max<std::uint64_t>(1, superFrames)));
+    const std::uint64_t samples = layout.samplesPerSuperFrame();
+    return samples * layout.fitFactor * layout.channelCount * sizeof(std::int32_t) +
+           samples * sizeof(std::int32_t) + samples * layout.channelCount * sizeof(Block) +
+           layout.superFrameCapacity();
 }
 
-} // namespace
-
-EncodeSummary encodeAudio(const InputAudio& audio, const EncodeSettings& settings, OutputSink& sink,
-                          const ProgressCallback& progress)
+// Super-frames on their way: a few per thread, within encoderWindowBytes.
+std::size_t windowFor(const StreamLayout& layout, unsigned threads)
 {
-    EncodeSummary summary;
-    summary.layout = planStream(audio, settings);
-    const StreamLayout& layout = summary.layout;
-    summary.inputFrames = audio.frames();
-    summary.threads = threadCount(settings.threads, layout.superFrames);
-    const SourceSignal source = prepareSource(audio, layout);
+    const std::uint64_t fits = std::max<std::uint64_t>(1, encoderWindowBytes / bytesOnTheWay(layout));
+    return static_cast<std::size_t>(std::min<std::uint64_t>(fits, 4 * std::uint64_t{threads}));
+}
 
-    ZolfWriter writer(sink, layout);
-    writer.begin(source.anchors);
+unsigned threadCount(unsigned asked, std::uint64_t superFrames, std::size_t window)
+{
+    unsigned threads = asked != 0 ? asked : std::max(1u, std::thread::hardware_concurrency());
+    return static_cast<unsigned>(std::min<std::uint64_t>({threads, std::max<std::uint64_t>(1, superFrames), window}));
+}
 
-    SuperFrameQueue queue(layout.superFrames, 4 * static_cast<std::size_t>(summary.threads));
-    std::vector<std::thread> workers;
-    auto work = [&] {
+// Coding threads, each with its own encoder, until the queue stops.
+class Workers {
+public:
+    Workers(unsigned count, const StreamLayout& layout, SuperFrameQueue& queue) : queue(queue)
+    {
+        for (unsigned t = 0; t < count; ++t)
+            threads.emplace_back([this, &layout] { work(layout); });
+    }
+    ~Workers()
+    {
+        queue.stop();
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+    Workers(const Workers&) = delete;
+    Workers& operator=(const Workers&) = delete;
+
+private:
+    void work(const StreamLayout& layout)
+    {
         try {
-            SuperFrameEncoder encoder(layout, source);
-            while (const std::optional<std::uint64_t> index = queue.take()) {
+            SuperFrameEncoder encoder(layout);
+            while (const auto job = queue.take()) {
                 SuperFrameStats stats;
-                std::vector<std::uint8_t> bytes = encoder.encode(*index, stats);
-                queue.put(*index, std::move(bytes), stats);
+                std::vector<std::uint8_t> bytes = encoder.encode(*job->second, stats);
+                queue.put(job->first, std::move(bytes), stats);
             }
         } catch (...) {
             queue.fail(std::current_exception());
         }
-    };
-    for (unsigned t = 0; t < summary.threads; ++t)
-        workers.emplace_back(work);
-    auto joinAll = [&] {
-        queue.stop();
-        for (std::thread& worker : workers)
-            worker.join();
-    };
+    }
 
-    try {
+    SuperFrameQueue& queue;
+    std::vector<std::thread> threads;
+};
+
+} // namespace
+
+EncodeSummary encodeStream(AudioSource& input, const EncodeSettings& settings, OutputSink& sink,
+                           const ProgressCallback& progress)
+{
+    EncodeSummary summary;
+    summary.layout = planStream(input.format(), input.frames(), settings);
+    const StreamLayout& layout = summary.layout;
+    const std::size_t window = windowFor(layout, std::max(1u, settings.threads != 0 ? settings.threads
+                                                                                    : std::thread::hardware_concurrency()));
+    summary.threads = threadCount(settings.threads, layout.superFrames, window);
+
+    SourceFeed feed(input, layout);
+    ZolfWriter writer(sink, layout);
+    writer.begin();
+    SuperFrameQueue queue(window);
+    {
+        const Workers workers(summary.threads, layout, queue);
+        std::uint64_t submitted = 0;
         for (std::uint64_t k = 0; k < layout.superFrames; ++k) {
-            writer.add(queue.collect(summary.stats));
+            // The reading runs ahead of the writing by the window.
+            while (submitted < layout.superFrames && queue.hasRoom()) {
+                queue.submit(feed.next());
+                ++submitted;
+            }
+            const SuperFrameQueue::Coded coded = queue.collect();
+            writer.add(coded.source->anchors, coded.bytes);
+            summary.stats += coded.stats;
             if (progress)
                 progress(static_cast<double>(k + 1) / static_cast<double>(layout.superFrames));
         }
-    } catch (...) {
-        joinAll();
-        throw;
     }
-    joinAll();
-    writer.finish(zolf::TrueLength{audio.frames(), audio.sampleRate});
+    summary.inputFrames = feed.framesRead();
+    summary.clippedSamples = input.clippedSamples();
+    writer.finish(zolf::TrueLength{summary.inputFrames, layout.sampleRate * layout.fitFactor});
     summary.dataBytes = writer.getDataBytes();
     summary.findBytes = writer.getFindBytes();
     summary.fileBytes = writer.getFileBytes();
     return summary;
 }
 
+EncodeSummary encodeAudio(const InputAudio& audio, const EncodeSettings& settings, OutputSink& sink,
+                          const ProgressCallback& progress)
+{
+    MemoryAudioSource source(audio);
+    return encodeStream(source, settings, sink, progress);
+}
+
 EncodeSummary encodeFile(const std::filesystem::path& input, const std::filesystem::path& output,
                          const EncodeSettings& settings, const ProgressCallback& progress)
 {
-    const InputAudio audio = readAudio(input);
+    AudioFileReader reader(input);
     std::filesystem::path partial = output;
     partial += ".part";
     try {
         EncodeSummary summary;
         {
             FileSink sink(partial);
-            summary = encodeAudio(audio, settings, sink, progress);
+            summary = encodeStream(reader, settings, sink, progress);
         }
         std::error_code error;
         std::filesystem::rename(partial, output, error);

@@ -246,3 +246,54 @@ TEST(EncoderPlan, PadsTheInputByLittle)
 }
 
 } // namespace
+
+namespace {
+
+// A source that says how far its reading has run.
+class CountingSource final : public AudioSource {
+public:
+    explicit CountingSource(const InputAudio& audio) : memory(audio) {}
+    const AudioFormat& format() const override { return memory.format(); }
+    std::uint64_t frames() const override { return memory.frames(); }
+    std::uint64_t read(std::int32_t* destination, std::uint64_t count) override
+    {
+        const std::uint64_t got = memory.read(destination, count);
+        framesRead += got;
+        return got;
+    }
+    std::uint64_t clippedSamples() const override { return 0; }
+    std::uint64_t framesRead = 0;
+
+private:
+    MemoryAudioSource memory;
+};
+
+// The input is read as the stream is written, never far ahead of it: the
+// encoder's memory does not grow with the length of the input.
+TEST(EncoderStreaming, ReadsOnlyAFewSuperFramesAhead)
+{
+    const std::uint64_t perSuperFrame = 4 * 256;
+    for (const std::uint32_t baseRate : {0u, 22050u}) {
+        const InputAudio audio = tones(2, 44100, 400 * perSuperFrame);
+        EncodeSettings settings;
+        settings.framesPerSuperFrame = 4;
+        settings.samplesPerFrame = 256;
+        settings.threads = 3;
+        settings.baseRate = baseRate;
+        const std::uint64_t factor = baseRate == 0 ? 1 : 2;
+        CountingSource source(audio);
+        MemorySink sink;
+        std::uint64_t written = 0;
+        std::uint64_t furthestAhead = 0;
+        const EncodeSummary summary = encodeStream(source, settings, sink, [&](double) {
+            ++written;
+            furthestAhead = std::max(furthestAhead, source.framesRead / factor / perSuperFrame - written);
+        });
+        EXPECT_EQ(summary.inputFrames, audio.frames());
+        // Twelve on their way (four per thread) and what the resampler looks ahead.
+        EXPECT_LE(furthestAhead, 14u) << "base rate " << baseRate;
+        EXPECT_EQ(sink.getBytes(), encodeToBytes(audio, settings)) << "base rate " << baseRate;
+    }
+}
+
+} // namespace

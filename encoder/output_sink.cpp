@@ -9,8 +9,6 @@
 
 namespace ZOLFencoding {
 
-void MemorySink::write(const std::uint8_t* data, std::size_t count) { bytes.insert(bytes.end(), data, data + count); }
-
 void MemorySink::writeAt(std::uint64_t position, const std::uint8_t* data, std::size_t count)
 {
     if (position + count > bytes.size())
@@ -35,13 +33,6 @@ void FileSink::fail()
 {
     throw EncodeError(EncodeError::Kind::badOutput,
                       file.string() + ": cannot write the output file: " + std::strerror(errno));
-}
-
-void FileSink::write(const std::uint8_t* data, std::size_t count)
-{
-    if (std::fseek(stream, static_cast<long>(end), SEEK_SET) != 0 || std::fwrite(data, 1, count, stream) != count)
-        fail();
-    end += count;
 }
 
 void FileSink::writeAt(std::uint64_t position, const std::uint8_t* data, std::size_t count)

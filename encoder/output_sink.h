@@ -8,12 +8,12 @@
 
 namespace ZOLFencoding {
 
-// Where a stream is written: mostly in order, with a few patches of bytes
-// already written (sizes and MAP entries known only at the end).
+// Where a stream is written, each part at its own position: the parts of
+// the data chunk and of FIND side by side as super-frames are coded, and the
+// sizes and MAP entries at the end.
 class OutputSink {
 public:
     virtual ~OutputSink() = default;
-    virtual void write(const std::uint8_t* bytes, std::size_t count) = 0;
     virtual void writeAt(std::uint64_t position, const std::uint8_t* bytes, std::size_t count) = 0;
     // Everything written has reached its destination.
     virtual void finish() {}
@@ -21,7 +21,6 @@ public:
 
 class MemorySink final : public OutputSink {
 public:
-    void write(const std::uint8_t* bytes, std::size_t count) override;
     void writeAt(std::uint64_t position, const std::uint8_t* bytes, std::size_t count) override;
     const std::vector<std::uint8_t>& getBytes() const { return bytes; }
 
@@ -37,7 +36,6 @@ public:
     FileSink(const FileSink&) = delete;
     FileSink& operator=(const FileSink&) = delete;
 
-    void write(const std::uint8_t* bytes, std::size_t count) override;
     void writeAt(std::uint64_t position, const std::uint8_t* bytes, std::size_t count) override;
     void finish() override;
 
@@ -46,7 +44,6 @@ private:
 
     std::filesystem::path file;
     std::FILE* stream = nullptr;
-    std::uint64_t end = 0;
 };
 
 } // namespace ZOLFencoding

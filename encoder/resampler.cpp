@@ -12,36 +12,134 @@ namespace ZOLFencoding {
 namespace {
 
 constexpr int interpolatorHalfWidth = 32;
+constexpr std::size_t drainBlock = 1 << 14;
 
 double sinc(double x) { return x == 0.0 ? 1.0 : std::sin(M_PI * x) / (M_PI * x); }
 
-} // namespace
-
-std::vector<double> readBetween(const std::vector<double>& input, double fraction)
+// A windowed-sinc interpolator reading at i + fraction: the Lanczos kernel
+// sinc(x) sinc(x / a) over |x| < a, normalised to a sum of 1. Tap j weighs
+// the sample at i + j - a + 1.
+std::vector<double> lanczosTaps(double fraction)
 {
-    if (fraction == 0.0 || input.empty())
-        return input;
-    // Lanczos kernel: sinc(x) sinc(x / a) over |x| < a.
-    double taps[2 * interpolatorHalfWidth];
+    std::vector<double> taps(2 * interpolatorHalfWidth);
     double sum = 0.0;
     for (int j = 0; j < 2 * interpolatorHalfWidth; ++j) {
         const double x = static_cast<double>(j - interpolatorHalfWidth + 1) - fraction;
-        taps[j] = sinc(x) * sinc(x / interpolatorHalfWidth);
-        sum += taps[j];
+        taps[static_cast<std::size_t>(j)] = sinc(x) * sinc(x / interpolatorHalfWidth);
+        sum += taps[static_cast<std::size_t>(j)];
     }
     for (double& tap : taps)
         tap /= sum;
-    const auto last = static_cast<std::ptrdiff_t>(input.size()) - 1;
-    std::vector<double> output(input.size());
-    for (std::ptrdiff_t i = 0; i <= last; ++i) {
-        double value = 0.0;
-        for (int j = 0; j < 2 * interpolatorHalfWidth; ++j) {
-            const std::ptrdiff_t at = std::clamp<std::ptrdiff_t>(i + j - interpolatorHalfWidth + 1, 0, last);
-            value += taps[j] * input[static_cast<std::size_t>(at)];
-        }
-        output[static_cast<std::size_t>(i)] = value;
+    return taps;
+}
+
+[[noreturn]] void fail(soxr_error_t error) { throw std::runtime_error(std::string("resampling failed: ") + error); }
+
+} // namespace
+
+struct Downsampler::Resampler {
+    explicit Resampler(std::uint32_t factor)
+    {
+        const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT64_I, SOXR_FLOAT64_I);
+        const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_VHQ, 0);
+        soxr_error_t error = nullptr;
+        handle = soxr_create(static_cast<double>(factor), 1.0, 1, &error, &io, &quality, nullptr);
+        if (error != nullptr)
+            fail(error);
     }
-    return output;
+    ~Resampler() { soxr_delete(handle); }
+    soxr_t handle = nullptr;
+    std::vector<double> block = std::vector<double>(drainBlock);
+};
+
+Downsampler::Downsampler(std::uint32_t factor, std::uint64_t outputLength)
+    : soxr(std::make_unique<Resampler>(factor)),
+      outputLength(outputLength),
+      taps(lanczosTaps(static_cast<double>(factor - 1) / (2.0 * factor)))
+{
+}
+
+Downsampler::~Downsampler() = default;
+
+void Downsampler::keep(const double* output, std::size_t count)
+{
+    const auto room = static_cast<std::size_t>(std::min<std::uint64_t>(count, outputLength - rawEnd));
+    raw.insert(raw.end(), output, output + room);
+    rawEnd += room;
+}
+
+// Feeds `input` (none: the end) and keeps what soxr gives back, until soxr
+// has taken all of it and has nothing more to give.
+void Downsampler::drain(const double* input, std::size_t count)
+{
+    for (;;) {
+        std::size_t taken = 0;
+        std::size_t given = 0;
+        const soxr_error_t error =
+            soxr_process(soxr->handle, input, count, input != nullptr ? &taken : nullptr, soxr->block.data(),
+                         soxr->block.size(), &given);
+        if (error != nullptr)
+            fail(error);
+        keep(soxr->block.data(), given);
+        if (input != nullptr) {
+            input += taken;
+            count -= taken;
+            if (count == 0 && given < soxr->block.size())
+                return;
+        } else if (given == 0) {
+            return;
+        }
+    }
+}
+
+void Downsampler::push(const double* input, std::size_t count)
+{
+    if (count != 0)
+        drain(input, count);
+}
+
+void Downsampler::finish()
+{
+    drain(nullptr, 0);
+    // Should soxr give fewer values than asked, its last one stands for the rest.
+    const double last = raw.empty() ? 0.0 : raw.back();
+    while (rawEnd < outputLength) {
+        raw.push_back(last);
+        ++rawEnd;
+    }
+    finished = true;
+}
+
+bool Downsampler::ready(std::uint64_t index) const
+{
+    return finished || index + interpolatorHalfWidth < rawEnd;
+}
+
+// soxr's output read between its samples, its ends repeated past either end.
+double Downsampler::delayed(std::uint64_t index) const
+{
+    const auto last = static_cast<std::int64_t>(outputLength) - 1;
+    double value = 0.0;
+    for (int j = 0; j < 2 * interpolatorHalfWidth; ++j) {
+        const std::int64_t at =
+            std::clamp<std::int64_t>(static_cast<std::int64_t>(index) + j - interpolatorHalfWidth + 1, 0, last);
+        value += taps[static_cast<std::size_t>(j)] * raw[static_cast<std::size_t>(static_cast<std::uint64_t>(at) - rawStart)];
+    }
+    return value;
+}
+
+std::size_t Downsampler::pull(double* destination, std::size_t count)
+{
+    std::size_t done = 0;
+    while (done < count && emitted < outputLength && ready(emitted))
+        destination[done++] = delayed(emitted++);
+    // What the next value reads from on.
+    const std::uint64_t needed = emitted > interpolatorHalfWidth - 1 ? emitted - (interpolatorHalfWidth - 1) : 0;
+    while (rawStart < needed && !raw.empty()) {
+        raw.pop_front();
+        ++rawStart;
+    }
+    return done;
 }
 
 std::vector<double> downsample(const std::vector<double>& input, std::uint32_t factor)
@@ -50,16 +148,11 @@ std::vector<double> downsample(const std::vector<double>& input, std::uint32_t f
     std::vector<double> output(outputLength, 0.0);
     if (outputLength == 0)
         return output;
-    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT64_I, SOXR_FLOAT64_I);
-    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_VHQ, 0);
-    std::size_t produced = 0;
-    const soxr_error_t error = soxr_oneshot(static_cast<double>(factor), 1.0, 1, input.data(), input.size(), nullptr,
-                                            output.data(), outputLength, &produced, &io, &quality, nullptr);
-    if (error != nullptr)
-        throw std::runtime_error(std::string("resampling failed: ") + error);
-    for (std::size_t i = produced; i < outputLength; ++i)
-        output[i] = produced > 0 ? output[produced - 1] : 0.0;
-    return readBetween(output, static_cast<double>(factor - 1) / (2.0 * factor));
+    Downsampler downsampler(factor, outputLength);
+    downsampler.push(input.data(), input.size());
+    downsampler.finish();
+    downsampler.pull(output.data(), outputLength);
+    return output;
 }
 
 } // namespace ZOLFencoding

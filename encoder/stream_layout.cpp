@@ -5,7 +5,6 @@
 #include <string>
 
 #include "encoder/encode_error.h"
-#include "encoder/resampler.h"
 #include "encoder/zolf_writer.h"
 #include "format/output_defaults.h"
 #include "stream/decoder_factory.h"
@@ -71,7 +70,7 @@ void shortenToFit(StreamLayout& layout)
 
 } // namespace
 
-StreamLayout planStream(const InputAudio& audio, const EncodeSettings& settings)
+StreamLayout planStream(const AudioFormat& audio, std::uint64_t inputFrames, const EncodeSettings& settings)
 {
     if (audio.channels < 1 || audio.channels > 2)
         throw EncodeError(EncodeError::Kind::badInput,
@@ -138,7 +137,7 @@ StreamLayout planStream(const InputAudio& audio, const EncodeSettings& settings)
     if (layout.samplesPerSuperFrame() > UINT32_MAX)
         throw settingsError("--frames x --samples must fit in 32 bits");
 
-    const std::uint64_t inputFrames = audio.frames();
+    layout.inputFrames = inputFrames;
     layout.contentFrames = (inputFrames + layout.fitFactor - 1) / layout.fitFactor;
     shortenToFit(layout);
     layout.superFrames = (layout.contentFrames + layout.samplesPerSuperFrame() - 1) / layout.samplesPerSuperFrame();
@@ -163,47 +162,6 @@ zolf::ZolfWords StreamLayout::zolfWords() const
     words[zolf::mixingModeWord] = mixingMode;
     words[zolf::word7] = static_cast<std::uint32_t>(std::min<std::uint64_t>(contentFrames, UINT32_MAX));
     return words;
-}
-
-SourceSignal prepareSource(const InputAudio& audio, const StreamLayout& layout)
-{
-    const std::size_t channels = layout.channelCount;
-    const std::uint64_t fitLength = layout.paddedFrames() * layout.fitFactor;
-    const std::uint64_t frames = std::min<std::uint64_t>(audio.frames(), fitLength);
-    SourceSignal source;
-    source.channels.assign(channels, std::vector<std::int32_t>(static_cast<std::size_t>(fitLength), layout.silence));
-    for (std::size_t c = 0; c < channels; ++c) {
-        std::vector<std::int32_t>& out = source.channels[c];
-        for (std::uint64_t i = 0; i < frames; ++i) {
-            const std::int32_t full = audio.samples[static_cast<std::size_t>(i * channels + c)];
-            out[static_cast<std::size_t>(i)] = (full >> layout.storedShift) + (layout.bitsPerSample == 8 ? 128 : 0);
-        }
-    }
-
-    const std::size_t baseLength = static_cast<std::size_t>(layout.paddedFrames());
-    source.anchors.assign(baseLength, layout.silence);
-    if (layout.fitFactor == 1) {
-        if (channels == 2 && layout.mixingMode == zolf::midSideMixing) {
-            for (std::size_t i = 0; i < baseLength; ++i)
-                source.anchors[i] = static_cast<std::int32_t>(
-                    (std::int64_t{source.channels[0][i]} + source.channels[1][i]) >> 1);
-        } else {
-            source.anchors = source.channels[0];
-        }
-        return source;
-    }
-
-    std::vector<double> mid(static_cast<std::size_t>(fitLength));
-    for (std::size_t i = 0; i < mid.size(); ++i)
-        mid[i] = channels == 2 ? (static_cast<double>(source.channels[0][i]) + source.channels[1][i]) * 0.5
-                               : static_cast<double>(source.channels[0][i]);
-    const std::vector<double> base = downsample(mid, layout.fitFactor);
-    for (std::size_t i = 0; i < baseLength && i < base.size(); ++i) {
-        const double v = std::round(base[i]);
-        source.anchors[i] = static_cast<std::int32_t>(
-            std::clamp(v, static_cast<double>(layout.sampleMin), static_cast<double>(layout.sampleMax)));
-    }
-    return source;
 }
 
 } // namespace ZOLFencoding

@@ -46,11 +46,19 @@ struct StreamLayout {
     std::int32_t silence = 0;
 
     std::uint64_t contentFrames = 0; // base-rate samples per channel that carry input
+    std::uint64_t inputFrames = 0;   // frames of the input, at the fitting rate
     std::uint64_t superFrames = 0;
 
     std::uint32_t bytesPerSample() const { return bitsPerSample / 8; }
     std::uint64_t samplesPerSuperFrame() const { return std::uint64_t{framesPerSuperFrame} * samplesPerFrame; }
     std::uint64_t paddedFrames() const { return superFrames * samplesPerSuperFrame(); }
+    // Whether an input of this many frames (at the fitting rate) ends in the
+    // last super-frame, as a recorded length must.
+    bool endsInLastSuperFrame(std::uint64_t frames) const
+    {
+        const std::uint64_t base = (frames + fitFactor - 1) / fitFactor;
+        return superFrames != 0 && base > (superFrames - 1) * samplesPerSuperFrame() && base <= paddedFrames();
+    }
     // The most bytes the decoder accepts for one compressed super-frame.
     std::uint64_t superFrameCapacity() const
     {
@@ -61,18 +69,14 @@ struct StreamLayout {
     zolf::ZolfWords zolfWords() const;
 };
 
-// Checks the input and the settings against each other and against the
-// decoder's limits at every factor up to zolf::highestDefaultOutputRate.
-// Throws an EncodeError.
-StreamLayout planStream(const InputAudio& audio, const EncodeSettings& settings);
+// Checks an input of `frames` frames and the settings against each other
+// and against the decoder's limits at every factor up to
+// zolf::highestDefaultOutputRate. Throws an EncodeError.
+StreamLayout planStream(const AudioFormat& format, std::uint64_t frames, const EncodeSettings& settings);
 
-// The samples a stream is coded from, padded with silence to whole
-// super-frames.
-struct SourceSignal {
-    std::vector<std::int32_t> anchors;               // the data chunk
-    std::vector<std::vector<std::int32_t>> channels; // left and right, or mono, at the fitting rate
-};
-
-SourceSignal prepareSource(const InputAudio& audio, const StreamLayout& layout);
+inline StreamLayout planStream(const InputAudio& audio, const EncodeSettings& settings)
+{
+    return planStream(audio, audio.frames(), settings);
+}
 
 } // namespace ZOLFencoding

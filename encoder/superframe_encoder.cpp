@@ -18,10 +18,8 @@ SuperFrameStats& SuperFrameStats::operator+=(const SuperFrameStats& other)
     return *this;
 }
 
-SuperFrameEncoder::SuperFrameEncoder(const StreamLayout& layout, const SourceSignal& source,
-                                     const SearchSettings& search)
+SuperFrameEncoder::SuperFrameEncoder(const StreamLayout& layout, const SearchSettings& search)
     : layout(layout),
-      source(source),
       encoder(layout.samplesPerFrame, layout.fitFactor, layout.domainPositionDivisor, layout.bytesPerSample(),
               search),
       frameLength(layout.samplesPerFrame * layout.fitFactor)
@@ -46,8 +44,8 @@ void SuperFrameEncoder::count(const FrameOutcome& outcome, SuperFrameStats& stat
 // Base-rate fitting within a tolerance. A mid/side pair is coded mid first;
 // the side is then fitted to what the mid decodes to, so that left = mid +
 // side and right = mid - side land within the tolerance of the input.
-void SuperFrameEncoder::encodeToleranceFrame(std::size_t base, std::vector<BlockList>& channels,
-                                             SuperFrameStats& stats)
+void SuperFrameEncoder::encodeToleranceFrame(const SuperFrameSource& source, std::size_t base,
+                                             std::vector<BlockList>& channels, SuperFrameStats& stats)
 {
     const double t = layout.tolerance;
     FrameTarget first;
@@ -127,7 +125,8 @@ void SuperFrameEncoder::encodeToleranceFrame(std::size_t base, std::vector<Block
 // Fitting to a master at fitFactor times the base rate: least squared error
 // plus lambda per byte, with lambda raised until the frame fits its share
 // of the super-frame's size limit.
-void SuperFrameEncoder::encodeMasterFrame(std::size_t base, std::vector<BlockList>& channels, SuperFrameStats& stats)
+void SuperFrameEncoder::encodeMasterFrame(const SuperFrameSource& source, std::size_t base,
+                                          std::vector<BlockList>& channels, SuperFrameStats& stats)
 {
     const std::size_t first = base * layout.fitFactor;
     const std::int32_t* x0 = source.channels[0].data() + first;
@@ -184,19 +183,18 @@ void SuperFrameEncoder::encodeMasterFrame(std::size_t base, std::vector<BlockLis
     }
 }
 
-std::vector<std::uint8_t> SuperFrameEncoder::encode(std::uint64_t index, SuperFrameStats& stats)
+std::vector<std::uint8_t> SuperFrameEncoder::encode(const SuperFrameSource& source, SuperFrameStats& stats)
 {
     lambdaStart = layout.lambda;
     std::vector<BlockList> channels(layout.channelCount);
     for (BlockList& list : channels)
         list.reserve(layout.samplesPerSuperFrame());
     for (std::uint32_t j = 0; j < layout.framesPerSuperFrame; ++j) {
-        const std::size_t base =
-            static_cast<std::size_t>(index * layout.samplesPerSuperFrame() + std::uint64_t{j} * layout.samplesPerFrame);
+        const std::size_t base = std::size_t{j} * layout.samplesPerFrame;
         if (layout.mode == FitMode::tolerance)
-            encodeToleranceFrame(base, channels, stats);
+            encodeToleranceFrame(source, base, channels, stats);
         else
-            encodeMasterFrame(base, channels, stats);
+            encodeMasterFrame(source, base, channels, stats);
     }
     for (const BlockList& list : channels)
         for (const Block& block : list)

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "encoder/frame_encoder.h"
+#include "encoder/source_feed.h"
 #include "encoder/stream_layout.h"
 
 namespace ZOLFencoding {
@@ -23,18 +24,20 @@ struct SuperFrameStats {
 // One instance per thread.
 class SuperFrameEncoder {
 public:
-    SuperFrameEncoder(const StreamLayout& layout, const SourceSignal& source, const SearchSettings& search = {});
+    explicit SuperFrameEncoder(const StreamLayout& layout, const SearchSettings& search = {});
 
-    // The compressed super-frame `index`, at most layout.superFrameCapacity() bytes.
-    std::vector<std::uint8_t> encode(std::uint64_t index, SuperFrameStats& stats);
+    // The compressed super-frame coded from `source`, at most
+    // layout.superFrameCapacity() bytes.
+    std::vector<std::uint8_t> encode(const SuperFrameSource& source, SuperFrameStats& stats);
 
 private:
-    void encodeToleranceFrame(std::size_t base, std::vector<BlockList>& channels, SuperFrameStats& stats);
-    void encodeMasterFrame(std::size_t base, std::vector<BlockList>& channels, SuperFrameStats& stats);
+    void encodeToleranceFrame(const SuperFrameSource& source, std::size_t base, std::vector<BlockList>& channels,
+                              SuperFrameStats& stats);
+    void encodeMasterFrame(const SuperFrameSource& source, std::size_t base, std::vector<BlockList>& channels,
+                           SuperFrameStats& stats);
     void count(const FrameOutcome& outcome, SuperFrameStats& stats);
 
     const StreamLayout& layout;
-    const SourceSignal& source;
     FrameEncoder encoder;
     std::uint32_t frameLength;
     std::vector<double> centre[2], low[2], high[2];

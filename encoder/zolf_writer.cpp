@@ -59,19 +59,16 @@ ZolfFilePositions::ZolfFilePositions(const StreamLayout& layout)
     findStart = mapStart + mapBytes(layout) + zolf::chunkHeaderBytes;
 }
 
-ZolfWriter::ZolfWriter(OutputSink& sink, const StreamLayout& layout) : sink(sink), layout(layout), positions(layout)
+ZolfWriter::ZolfWriter(OutputSink& sink, const StreamLayout& layout)
+    : sink(sink), layout(layout), positions(layout), dataBytes(layout.paddedFrames() * layout.bytesPerSample())
 {
 }
 
-void ZolfWriter::begin(const std::vector<std::int32_t>& anchors)
+void ZolfWriter::begin()
 {
-    if (anchors.size() != layout.paddedFrames())
-        throw std::logic_error("the data chunk does not hold the stream's padded frames");
     const std::uint32_t bytesPerSample = layout.bytesPerSample();
-    dataBytes = anchors.size() * bytesPerSample;
-
     Bytes head;
-    head.chunkHeader(zolf::riffChunkId, 0); // size rewritten by finish
+    head.chunkHeader(zolf::riffChunkId, 0); // size written by finish
     head.u32(zolf::waveFormId);
     head.chunkHeader(zolf::fmtChunkId, zolf::fmtBodyBytes);
     head.u16(zolf::pcmFormatTag);
@@ -81,40 +78,33 @@ void ZolfWriter::begin(const std::vector<std::int32_t>& anchors)
     head.u16(bytesPerSample);
     head.u16(layout.bitsPerSample);
     head.chunkHeader(zolf::dataChunkId, zolf::declaredDataSize(dataBytes));
-    sink.write(head.data.data(), head.data.size());
-
-    std::vector<std::uint8_t> samples(std::size_t{1} << 16);
-    std::size_t filled = 0;
-    for (std::int32_t anchor : anchors) {
-        const auto bits = static_cast<std::uint32_t>(anchor);
-        for (std::uint32_t i = 0; i < bytesPerSample; ++i)
-            samples[filled++] = static_cast<std::uint8_t>(bits >> (8 * i));
-        if (filled + 4 > samples.size()) {
-            sink.write(samples.data(), filled);
-            filled = 0;
-        }
-    }
-    sink.write(samples.data(), filled);
+    sink.writeAt(0, head.data.data(), head.data.size());
 
     Bytes words;
     words.chunkHeader(zolf::zolfChunkId, zolf::zolfChunkSize);
     words.words(layout.zolfWords());
     words.chunkHeader(zolf::mapChunkId, mapBytes(layout));
-    sink.write(words.data.data(), words.data.size());
-
-    const std::vector<std::uint8_t> map(static_cast<std::size_t>(mapBytes(layout)), 0);
-    sink.write(map.data(), map.size());
-
-    Bytes find;
-    find.chunkHeader(zolf::findChunkId, 0); // size rewritten by finish
-    sink.write(find.data.data(), find.data.size());
+    sink.writeAt(positions.dataStart + dataBytes, words.data.data(), words.data.size());
+    // The MAP's entries and the FIND size are written by finish.
     entries.reserve(static_cast<std::size_t>(layout.superFrames));
 }
 
-void ZolfWriter::add(const std::vector<std::uint8_t>& superFrame)
+void ZolfWriter::add(const std::vector<std::int32_t>& anchors, const std::vector<std::uint8_t>& superFrame)
 {
+    if (anchors.size() != layout.samplesPerSuperFrame() || entries.size() >= layout.superFrames)
+        throw std::logic_error("a super-frame that does not belong to the stream");
+    const std::uint32_t bytesPerSample = layout.bytesPerSample();
+    sampleBytes.resize(anchors.size() * bytesPerSample);
+    std::uint8_t* p = sampleBytes.data();
+    for (std::int32_t anchor : anchors) {
+        const auto bits = static_cast<std::uint32_t>(anchor);
+        for (std::uint32_t i = 0; i < bytesPerSample; ++i)
+            *p++ = static_cast<std::uint8_t>(bits >> (8 * i));
+    }
+    sink.writeAt(positions.dataStart + entries.size() * sampleBytes.size(), sampleBytes.data(), sampleBytes.size());
+
+    sink.writeAt(positions.findStart + findBytes, superFrame.data(), superFrame.size());
     entries.push_back(findBytes);
-    sink.write(superFrame.data(), superFrame.size());
     findBytes += superFrame.size();
 }
 
@@ -123,22 +113,28 @@ void ZolfWriter::finish(zolf::TrueLength length)
     if (entries.size() != layout.superFrames)
         throw std::logic_error("stream finished with super-frames missing");
     // RIFF chunks start at even positions: an odd FIND body takes a pad byte.
-    std::uint8_t tail[1 + zolf::lengthChunkBytes] = {};
+    // A length that does not end in the last super-frame would not be taken
+    // for one (a read that failed early); then the stream records none.
     const std::size_t pad = static_cast<std::size_t>(findBytes & 1);
-    zolf::storeLengthChunk(tail + pad, length);
-    sink.write(tail, pad + zolf::lengthChunkBytes);
-    tailBytes = pad + zolf::lengthChunkBytes;
+    std::uint8_t tail[1 + zolf::lengthChunkBytes] = {};
+    tailBytes = pad;
+    if (layout.endsInLastSuperFrame(length.frames)) {
+        zolf::storeLengthChunk(tail + pad, length);
+        tailBytes += zolf::lengthChunkBytes;
+    }
+    if (tailBytes != 0)
+        sink.writeAt(positions.findStart + findBytes, tail, static_cast<std::size_t>(tailBytes));
 
     std::vector<std::uint8_t> map(entries.size() * zolf::mapEntryBytes);
     for (std::size_t k = 0; k < entries.size(); ++k)
         zolf::storeU64(map.data() + zolf::mapEntryBytes * k, entries[k]);
     sink.writeAt(positions.mapStart, map.data(), map.size());
-    rewriteChunkHeader(positions.findStart - zolf::chunkHeaderBytes, zolf::findChunkId, findBytes);
-    rewriteChunkHeader(0, zolf::riffChunkId, getFileBytes() - zolf::chunkHeaderBytes);
+    writeChunkHeader(positions.findStart - zolf::chunkHeaderBytes, zolf::findChunkId, findBytes);
+    writeChunkHeader(0, zolf::riffChunkId, getFileBytes() - zolf::chunkHeaderBytes);
     sink.finish();
 }
 
-void ZolfWriter::rewriteChunkHeader(std::uint64_t position, std::uint32_t id, std::uint64_t size)
+void ZolfWriter::writeChunkHeader(std::uint64_t position, std::uint32_t id, std::uint64_t size)
 {
     std::uint8_t header[zolf::chunkHeaderBytes];
     zolf::storeChunkHeader(header, zolf::ChunkHeader{id, static_cast<std::uint32_t>(size)});

@@ -20,6 +20,8 @@ struct ZolfFilePositions {
 
 // Writes a ZOLF stream: an ordinary mono PCM WAVE (fmt, and data holding
 // channel 0's anchor samples) followed by the ZOLF, MAP and FIND chunks.
+// Every part's place follows from the layout, so each super-frame's samples
+// and bytes go straight to their places as it is coded.
 // The data chunk declares one byte more than its samples, so that the ZOLF
 // header, which starts one byte before the declared end of data, follows the
 // last sample and no sample is overwritten.
@@ -27,10 +29,11 @@ class ZolfWriter {
 public:
     ZolfWriter(OutputSink& sink, const StreamLayout& layout);
 
-    // RIFF and fmt headers, the data chunk, the ZOLF words and room for the MAP.
-    void begin(const std::vector<std::int32_t>& anchors);
-    // Compressed super-frames, in order.
-    void add(const std::vector<std::uint8_t>& superFrame);
+    // The RIFF and fmt headers, the data chunk's header, the ZOLF words and
+    // the MAP and FIND headers.
+    void begin();
+    // The next super-frame: its part of the data chunk and its compressed bytes.
+    void add(const std::vector<std::int32_t>& anchors, const std::vector<std::uint8_t>& superFrame);
     // Ends the stream with the length of the audio it was made from, then
     // fills in the MAP and the FIND and RIFF sizes.
     void finish(zolf::TrueLength length);
@@ -40,13 +43,14 @@ public:
     std::uint64_t getFileBytes() const { return positions.findStart + findBytes + tailBytes; }
 
 private:
-    void rewriteChunkHeader(std::uint64_t position, std::uint32_t id, std::uint64_t size);
+    void writeChunkHeader(std::uint64_t position, std::uint32_t id, std::uint64_t size);
 
     OutputSink& sink;
     const StreamLayout& layout;
     const ZolfFilePositions positions;
-    std::uint64_t dataBytes = 0;
+    const std::uint64_t dataBytes;
     std::uint64_t findBytes = 0;
+    std::vector<std::uint8_t> sampleBytes; // one super-frame's part of the data chunk
     std::uint64_t tailBytes = 0; // FIND's pad byte and the length chunk
     std::vector<std::uint64_t> entries;
 };

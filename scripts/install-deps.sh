@@ -10,6 +10,7 @@ packages=(
   wine wine32:i386
   clang libclang-rt-14-dev llvm
   libsndfile1-dev libcli11-dev nlohmann-json3-dev libsoxr-dev sox hyperfine jq flac
+  time bc
 )
 
 missing=()

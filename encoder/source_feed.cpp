@@ -1,0 +1,100 @@
+#include "encoder/source_feed.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace ZOLFencoding {
+
+SourceFeed::SourceFeed(AudioSource& input, const StreamLayout& layout)
+    : input(input),
+      layout(layout),
+      length(static_cast<std::size_t>(layout.samplesPerSuperFrame() * layout.fitFactor)),
+      block(length * layout.channelCount)
+{
+    if (layout.fitFactor > 1) {
+        mid.resize(length);
+        resampled.resize(static_cast<std::size_t>(layout.samplesPerSuperFrame()));
+        downsampler = std::make_unique<Downsampler>(layout.fitFactor, layout.paddedFrames());
+    }
+}
+
+// One super-frame of input in stored units; a master's mid channel goes on
+// to the resampler.
+void SourceFeed::readSuperFrame()
+{
+    const std::size_t channels = layout.channelCount;
+    const std::uint64_t got = input.read(block.data(), length);
+    read += got;
+    auto source = std::make_unique<SuperFrameSource>();
+    source->channels.assign(channels, std::vector<std::int32_t>(length, layout.silence));
+    const std::int32_t unsignedOffset = layout.bitsPerSample == 8 ? 128 : 0;
+    for (std::size_t c = 0; c < channels; ++c) {
+        std::vector<std::int32_t>& out = source->channels[c];
+        for (std::size_t i = 0; i < got; ++i)
+            out[i] = (block[i * channels + c] >> layout.storedShift) + unsignedOffset;
+    }
+    if (downsampler) {
+        for (std::size_t i = 0; i < length; ++i)
+            mid[i] = channels == 2 ? (static_cast<double>(source->channels[0][i]) + source->channels[1][i]) * 0.5
+                                   : static_cast<double>(source->channels[0][i]);
+        downsampler->push(mid.data(), mid.size());
+    }
+    ++superFramesRead;
+    pending.push_back(std::move(source));
+}
+
+// At the input rate the data chunk is the mid channel, (L + R) >> 1, or
+// the first channel itself.
+void SourceFeed::fillAnchors(SuperFrameSource& source)
+{
+    if (layout.channelCount == 2 && layout.mixingMode == zolf::midSideMixing) {
+        source.anchors.resize(length);
+        for (std::size_t i = 0; i < length; ++i)
+            source.anchors[i] = static_cast<std::int32_t>(
+                (std::int64_t{source.channels[0][i]} + source.channels[1][i]) >> 1);
+    } else {
+        source.anchors = source.channels[0];
+    }
+}
+
+// A master's data chunk: its mid channel resampled, rounded and clamped.
+void SourceFeed::resampleAnchors(SuperFrameSource& source)
+{
+    std::size_t filled = 0;
+    while (filled < resampled.size()) {
+        filled += downsampler->pull(resampled.data() + filled, resampled.size() - filled);
+        if (filled == resampled.size())
+            break;
+        if (superFramesRead < layout.superFrames) {
+            readSuperFrame();
+        } else {
+            if (inputEnded)
+                throw std::logic_error("the resampler gave fewer base-rate samples than the stream holds");
+            downsampler->finish();
+            inputEnded = true;
+        }
+    }
+    source.anchors.resize(resampled.size());
+    for (std::size_t i = 0; i < resampled.size(); ++i)
+        source.anchors[i] = static_cast<std::int32_t>(std::clamp(
+            std::round(resampled[i]), static_cast<double>(layout.sampleMin), static_cast<double>(layout.sampleMax)));
+}
+
+std::unique_ptr<SuperFrameSource> SourceFeed::next()
+{
+    if (pending.empty()) {
+        if (superFramesRead >= layout.superFrames)
+            return nullptr;
+        readSuperFrame();
+    }
+    std::unique_ptr<SuperFrameSource> source = std::move(pending.front());
+    pending.pop_front();
+    if (downsampler)
+        resampleAnchors(*source);
+    else
+        fillAnchors(*source);
+    return source;
+}
+
+} // namespace ZOLFencoding

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "encoder/audio_input.h"
+#include "encoder/resampler.h"
+#include "encoder/stream_layout.h"
+
+namespace ZOLFencoding {
+
+// The samples one super-frame is coded from, in stored units.
+struct SuperFrameSource {
+    std::vector<std::int32_t> anchors;               // its part of the data chunk
+    std::vector<std::vector<std::int32_t>> channels; // left and right, or mono, at the fitting rate
+};
+
+// Reads an input in order and cuts it into the sources of the stream's
+// super-frames, silence after the input's end, so that no more than a few
+// super-frames of it are held at a time. The data chunk is the mid channel
+// (or the left one, coded apart); a master's is resampled to the base rate,
+// which looks a little ahead, so a source is handed out once the input
+// after it has given its anchors.
+class SourceFeed {
+public:
+    SourceFeed(AudioSource& input, const StreamLayout& layout);
+
+    // The next super-frame's source; null after the last one.
+    std::unique_ptr<SuperFrameSource> next();
+
+    // Input frames read so far.
+    std::uint64_t framesRead() const { return read; }
+
+private:
+    void readSuperFrame();
+    void fillAnchors(SuperFrameSource& source);
+    void resampleAnchors(SuperFrameSource& source);
+
+    AudioSource& input;
+    const StreamLayout& layout;
+    const std::size_t length;     // input frames per super-frame
+    std::vector<std::int32_t> block; // one super-frame's interleaved input
+    std::vector<double> mid;         // a master's mid channel, for resampling
+    std::vector<double> resampled;
+    std::unique_ptr<Downsampler> downsampler;
+    std::deque<std::unique_ptr<SuperFrameSource>> pending; // read, anchors not yet known
+    std::uint64_t superFramesRead = 0;
+    bool inputEnded = false; // the resampler has had all of it
+    std::uint64_t read = 0;
+};
+
+} // namespace ZOLFencoding
