@@ -2,7 +2,9 @@
 # Peak memory of `zolf encode` on long inputs, measured with /usr/bin/time -v:
 #  1. a 60-minute 44.1 kHz stereo 16-bit input, default mode;
 #  2. a 60-minute 88.2 kHz stereo 24-bit master, --base-rate 44100;
-# each on every core and on one thread, with the speed the encoder reports.
+# each on every core and on one thread, with the speed the encoder reports;
+# and flac -8 on the first input, for scale. OLD=path measures another zolf
+# binary (an older build) on the first input as well.
 # The input is a minute of plucked notes and noise made with sox, repeated;
 # memory does not depend on what the samples are.
 # Usage: bench/encoder_memory.sh [BUILD_DIR] [MINUTES]
@@ -41,6 +43,13 @@ measure() { # label input [options...]
 make_input 44100 16 "$work/cd.wav"
 echo "input: $minutes min, 44.1 kHz stereo 16-bit, $(du -m "$work/cd.wav" | cut -f1) MB"
 measure "default mode" "$work/cd.wav"
+if [ -n "${OLD:-}" ]; then
+  /usr/bin/time -v "$OLD" encode "$work/cd.wav" -o "$work/out.wav" >/dev/null 2>"$work/time"
+  printf '%-44s peak %6.1f MB\n' "default mode, $OLD" \
+    "$(awk -F': ' '/Maximum resident set size/ {print $2 / 1024}' "$work/time")"
+fi
+/usr/bin/time -v flac -8 -f -s "$work/cd.wav" -o "$work/out.flac" 2>"$work/time"
+printf '%-44s peak %6.1f MB\n' "flac -8" "$(awk -F': ' '/Maximum resident set size/ {print $2 / 1024}' "$work/time")"
 rm "$work/cd.wav"
 make_input 88200 24 "$work/master.wav"
 echo "input: $minutes min, 88.2 kHz stereo 24-bit, $(du -m "$work/master.wav" | cut -f1) MB"

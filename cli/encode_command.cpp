@@ -118,9 +118,11 @@ CLI::App* addEncodeCommand(CLI::App& app, EncodeOptions& options)
     command->add_option("-o,--output", options.output, "ZOLF stream to write (replaced only once complete)")
         ->required();
     ZOLFencoding::EncodeSettings& s = options.settings;
-    command->add_option("--frames", s.framesPerSuperFrame, "Frames per super-frame (default 16)")
+    command->add_option("--frames", s.framesPerSuperFrame, "Most frames per super-frame (default 16); fewer where that pads the input by less")
         ->check(CLI::Range(1u, 1u << 20));
-    command->add_option("--samples", s.samplesPerFrame, "Samples per frame at the base rate (default 512)")
+    command->add_option("--samples", s.samplesPerFrame,
+                        "Samples per frame at the base rate (default 512; an input shorter than a frame gets "
+                        "a frame of its own length)")
         ->check(CLI::Range(1u, 1u << 20));
     command->add_option("--divisor", s.domainPositionDivisor,
                         "Domain position divisor (default 1, or the factor of a master)")
