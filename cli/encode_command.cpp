@@ -194,7 +194,7 @@ int runEncode(const EncodeOptions& options, std::ostream& out, std::ostream& war
                 out << speed;
             }
             out << '\n';
-            if (plan.fitFactor > 1)
+            if (plan.fit == ZOLFencoding::StreamFit::master)
                 out << "  items fitted at " << plan.sampleRate * plan.fitFactor << " Hz (factor " << plan.fitFactor
                     << ")\n";
         }

@@ -19,7 +19,8 @@ namespace {
 std::uint64_t bytesOnTheWay(const StreamLayout& layout)
 {
     const std::uint64_t samples = layout.samplesPerSuperFrame();
-    return samples * layout.fitFactor * layout.channelCount * sizeof(std::int32_t) +
+    return samples * layout.inputFactor * layout.channelCount * sizeof(std::int32_t) +
+           samples * layout.fitFactor * layout.channelCount * sizeof(double) +
            samples * sizeof(std::int32_t) + samples * layout.channelCount * sizeof(Block) +
            layout.superFrameCapacity();
 }
@@ -107,7 +108,7 @@ EncodeSummary encodeStream(AudioSource& input, const EncodeSettings& settings, O
     }
     summary.inputFrames = feed.framesRead();
     summary.clippedSamples = input.clippedSamples();
-    writer.finish(zolf::TrueLength{summary.inputFrames, layout.sampleRate * layout.fitFactor});
+    writer.finish(zolf::TrueLength{summary.inputFrames, layout.sampleRate * layout.inputFactor});
     summary.dataBytes = writer.getDataBytes();
     summary.findBytes = writer.getFindBytes();
     summary.fileBytes = writer.getFileBytes();

@@ -33,6 +33,11 @@ FrameEncoder::FrameEncoder(std::uint32_t samplesPerFrame, std::uint32_t upsample
       search(tables),
       processor(samplesPerFrame * upsampleFactor),
       simulator(samplesPerFrame, upsampleFactor, divisor),
+      baseProcessor(samplesPerFrame),
+      baseSimulator(samplesPerFrame, 1, divisor),
+      baseFrame(samplesPerFrame),
+      baseScaled(cellLength),
+      baseSimulated(samplesPerFrame),
       longFlat(frameLength),
       centred(cellLength * upsampleFactor),
       products(cellLength * upsampleFactor),
@@ -84,6 +89,54 @@ std::int32_t FrameEncoder::clampOffset(double value) const
     return static_cast<std::int32_t>(std::lround(value));
 }
 
+// The offsets a block over base-rate samples position ... position +
+// length - 1 may take; false when none.
+bool FrameEncoder::offsetRange(std::uint32_t position, std::uint32_t length, std::int32_t& low,
+                               std::int32_t& high) const
+{
+    const FrameTarget& t = *target;
+    double lo = static_cast<double>(t.offsetMin);
+    double hi = static_cast<double>(t.offsetMax);
+    if (t.offsetLow != nullptr) {
+        for (std::uint32_t k = position; k < position + length; ++k) {
+            lo = std::max(lo, std::ceil(t.offsetLow[k]));
+            hi = std::min(hi, std::floor(t.offsetHigh[k]));
+        }
+    }
+    if (lo > hi)
+        return false;
+    low = static_cast<std::int32_t>(lo);
+    high = static_cast<std::int32_t>(hi);
+    return true;
+}
+
+// A transformed block's domain times its scale at factor 1, as the decoder
+// computes it; null when the domain does not lie inside the frame.
+const double* FrameEncoder::baseProducts(const Block& block, std::uint32_t length)
+{
+    const double* domain = baseProcessor.prepareDomain(baseFrame.data(), block.domainIndex, length, block.reversed, 1,
+                                                       tables.getDivisor());
+    if (domain == nullptr)
+        return nullptr;
+    const double scale = block.scale();
+    for (std::uint32_t k = 0; k < length; ++k)
+        baseScaled[k] = domain[k] * scale;
+    return baseScaled.data();
+}
+
+// Whether a block's values at factor 1, products plus offset, stay inside
+// what the base rate accepts.
+bool FrameEncoder::fitsBase(std::uint32_t position, const double* products, std::uint32_t length,
+                            std::int32_t offset) const
+{
+    for (std::uint32_t k = 0; k < length; ++k) {
+        const double value = products[k] + static_cast<double>(offset);
+        if (!(value >= target->offsetLow[position + k] && value <= target->offsetHigh[position + k]))
+            return false;
+    }
+    return true;
+}
+
 // Tolerance: fewer bytes win, a single block on a tie. Rate-distortion:
 // the lower cost wins.
 bool FrameEncoder::better(const Option& a, const Option& b) const
@@ -114,15 +167,19 @@ FrameEncoder::Option FrameEncoder::flatOption(std::uint32_t position, std::uint3
         std::fill(values, values + count, static_cast<double>(offset));
     };
 
+    std::int32_t low = 0;
+    std::int32_t high = 0;
     if (t.anchors != nullptr) {
         fill(t.anchors[position]);
-        option.feasible = t.mode == FitMode::rateDistortion || acceptsAll(first, values, count, 0.0);
+        option.feasible = t.mode == FitMode::rateDistortion
+                              ? offsetRange(position, length, low, high) && block.offset >= low && block.offset <= high
+                              : acceptsAll(first, values, count, 0.0);
     } else if (t.mode == FitMode::rateDistortion) {
         double sum = 0.0;
         for (std::uint32_t k = 0; k < count; ++k)
             sum += t.centre[first + k];
-        fill(clampOffset(sum / static_cast<double>(count)));
-        option.feasible = true;
+        option.feasible = offsetRange(position, length, low, high);
+        fill(std::clamp(clampOffset(sum / static_cast<double>(count)), low, high));
     } else {
         double lo = -std::numeric_limits<double>::infinity();
         double hi = std::numeric_limits<double>::infinity();
@@ -169,6 +226,8 @@ FrameEncoder::Option FrameEncoder::transformedOption(std::uint32_t position, std
     const std::int32_t limit = tables.indexLimit(length, decidedSamples);
     if (limit < 0)
         return option;
+    std::int32_t low = t.offsetMin;
+    std::int32_t high = t.offsetMax;
 
     const std::uint32_t first = position * upsampleFactor;
     const std::uint32_t count = length * upsampleFactor;
@@ -223,13 +282,33 @@ FrameEncoder::Option FrameEncoder::transformedOption(std::uint32_t position, std
             products[k] = domain[k] * scale;
 
         bool feasible = true;
+        // With the base rate kept, the offsets that leave the block's
+        // values at factor 1 inside what is accepted.
+        const double* base = nullptr;
+        if (keepsBase()) {
+            base = baseProducts(block, length);
+            if (base == nullptr)
+                continue;
+            double lo = static_cast<double>(t.offsetMin);
+            double hi = static_cast<double>(t.offsetMax);
+            for (std::uint32_t k = 0; k < length; ++k) {
+                lo = std::max(lo, std::ceil(t.offsetLow[position + k] - base[k]));
+                hi = std::min(hi, std::floor(t.offsetHigh[position + k] - base[k]));
+            }
+            if (lo > hi)
+                continue;
+            low = static_cast<std::int32_t>(lo);
+            high = static_cast<std::int32_t>(hi);
+        }
         if (!storesOffset) {
             block.offset = t.anchors[position];
+            if (block.offset < low || block.offset > high)
+                continue;
         } else if (t.mode == FitMode::rateDistortion) {
             double sum = 0.0;
             for (std::uint32_t k = 0; k < count; ++k)
                 sum += t.centre[first + k] - products[k];
-            block.offset = clampOffset(sum / static_cast<double>(count));
+            block.offset = std::clamp(clampOffset(sum / static_cast<double>(count)), low, high);
         } else {
             double lo = -std::numeric_limits<double>::infinity();
             double hi = std::numeric_limits<double>::infinity();
@@ -241,6 +320,8 @@ FrameEncoder::Option FrameEncoder::transformedOption(std::uint32_t position, std
                 continue;
             block.offset = clampOffset((lo + hi) * 0.5);
         }
+        if (base != nullptr && !fitsBase(position, base, length, block.offset))
+            continue;
         const double offset = static_cast<double>(block.offset);
         for (std::uint32_t k = 0; k < count; ++k)
             transformedValues[block.exponent][k] = products[k] + offset;
@@ -327,6 +408,17 @@ FrameEncoder::Option FrameEncoder::cell(std::uint32_t position, std::uint32_t le
 
 void FrameEncoder::emit(const Option& option, std::uint32_t end)
 {
+    // The frame at factor 1 grows block by block: each domain lies in
+    // what came before.
+    std::uint32_t at = decidedSamples;
+    for (std::uint8_t b = 0; b < option.count && target->offsetLow != nullptr; ++b) {
+        const Block& block = option.blocks[b];
+        const std::uint32_t length = block.length();
+        const double* base = block.flat ? nullptr : baseProducts(block, length);
+        for (std::uint32_t k = 0; k < length; ++k)
+            baseFrame[at + k] = (base != nullptr ? base[k] : 0.0) + static_cast<double>(block.offset);
+        at += length;
+    }
     out->insert(out->end(), option.blocks, option.blocks + option.count);
     outcome.bytes += option.bytes;
     outcome.error += option.error;
@@ -368,6 +460,12 @@ FrameOutcome FrameEncoder::finish(std::size_t firstBlock, BlockList& blocks)
     if (status != ZOLFdecoding::FrameStatus::ok ||
         std::memcmp(simulated.data(), decoded, frameLength * sizeof(double)) != 0)
         outcome.simulationMismatch = true;
+    if (keepsBase()) {
+        const std::span<const Block> items(blocks.data() + firstBlock, blocks.size() - firstBlock);
+        if (baseSimulator.render(items, baseSimulated.data()) != ZOLFdecoding::FrameStatus::ok ||
+            std::memcmp(baseSimulated.data(), baseFrame.data(), samplesPerFrame * sizeof(double)) != 0)
+            outcome.simulationMismatch = true;
+    }
     return outcome;
 }
 

@@ -43,6 +43,13 @@ struct FrameTarget {
     std::int32_t offsetMin = 0;
     std::int32_t offsetMax = 0;
     double lambda = 0.0; // rate-distortion mode: squared error per byte
+    // Rate-distortion mode with the base rate kept: per base-rate sample,
+    // the values the frame may take there, at factor 1 (null: any). Every
+    // block is then also rebuilt at factor 1 and kept only when it stays
+    // inside them; a flat block, and a transformed block one base-rate
+    // sample long, give exactly their offset there.
+    const double* offsetLow = nullptr;
+    const double* offsetHigh = nullptr;
 };
 
 struct SearchSettings {
@@ -79,6 +86,8 @@ public:
     FrameOutcome encodeFlat(const FrameTarget& target, BlockList& blocks, double* decoded);
 
     std::uint32_t getFrameLength() const { return frameLength; }
+    // After an encode that keeps the base rate: the frame at factor 1.
+    const double* getBaseFrame() const { return baseFrame.data(); }
 
 private:
     struct Option {
@@ -99,8 +108,12 @@ private:
     double squaredError(std::uint32_t first, const double* values, std::uint32_t count) const;
     bool better(const Option& a, const Option& b) const;
     std::int32_t clampOffset(double value) const;
+    bool offsetRange(std::uint32_t position, std::uint32_t length, std::int32_t& low, std::int32_t& high) const;
     void place(std::uint32_t position, std::uint32_t length, const double* values);
     void emit(const Option& option, std::uint32_t end);
+    bool keepsBase() const { return target->offsetLow != nullptr; }
+    bool fitsBase(std::uint32_t position, const double* products, std::uint32_t length, std::int32_t offset) const;
+    const double* baseProducts(const Block& block, std::uint32_t length);
     // Resets the per-frame state for a new frame.
     void start(const FrameTarget& target, BlockList& blocks, double* decoded);
     FrameOutcome finish(std::size_t firstBlock, BlockList& blocks);
@@ -114,6 +127,12 @@ private:
     DomainSearch search;
     ZOLFdecoding::DomainProcessor processor;
     FrameSimulator simulator;
+    // The frame at factor 1, for streams that keep the base rate.
+    ZOLFdecoding::DomainProcessor baseProcessor;
+    FrameSimulator baseSimulator;
+    std::vector<double> baseFrame;
+    std::vector<double> baseScaled;
+    std::vector<double> baseSimulated;
 
     // Per encode call.
     const FrameTarget* target = nullptr;

@@ -37,13 +37,13 @@ std::vector<double> lanczosTaps(double fraction)
 
 } // namespace
 
-struct Downsampler::Resampler {
-    explicit Resampler(std::uint32_t factor)
+struct ResampledStream::Resampler {
+    Resampler(double inputRate, double outputRate)
     {
         const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT64_I, SOXR_FLOAT64_I);
         const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_VHQ, 0);
         soxr_error_t error = nullptr;
-        handle = soxr_create(static_cast<double>(factor), 1.0, 1, &error, &io, &quality, nullptr);
+        handle = soxr_create(inputRate, outputRate, 1, &error, &io, &quality, nullptr);
         if (error != nullptr)
             fail(error);
     }
@@ -52,25 +52,30 @@ struct Downsampler::Resampler {
     std::vector<double> block = std::vector<double>(drainBlock);
 };
 
-Downsampler::Downsampler(std::uint32_t factor, std::uint64_t outputLength)
-    : soxr(std::make_unique<Resampler>(factor)),
+ResampledStream::ResampledStream(double inputRate, double outputRate, std::uint64_t outputLength, std::uint32_t step,
+                                 std::int64_t shift, double fraction)
+    : soxr(std::make_unique<Resampler>(inputRate, outputRate)),
       outputLength(outputLength),
-      taps(lanczosTaps(static_cast<double>(factor - 1) / (2.0 * factor)))
+      rawLength(outputLength * step),
+      step(step),
+      shift(shift)
 {
+    if (fraction != 0.0)
+        taps = lanczosTaps(fraction);
 }
 
-Downsampler::~Downsampler() = default;
+ResampledStream::~ResampledStream() = default;
 
-void Downsampler::keep(const double* output, std::size_t count)
+void ResampledStream::keep(const double* output, std::size_t count)
 {
-    const auto room = static_cast<std::size_t>(std::min<std::uint64_t>(count, outputLength - rawEnd));
+    const auto room = static_cast<std::size_t>(std::min<std::uint64_t>(count, rawLength - rawEnd));
     raw.insert(raw.end(), output, output + room);
     rawEnd += room;
 }
 
 // Feeds `input` (none: the end) and keeps what soxr gives back, until soxr
 // has taken all of it and has nothing more to give.
-void Downsampler::drain(const double* input, std::size_t count)
+void ResampledStream::drain(const double* input, std::size_t count)
 {
     for (;;) {
         std::size_t taken = 0;
@@ -92,49 +97,63 @@ void Downsampler::drain(const double* input, std::size_t count)
     }
 }
 
-void Downsampler::push(const double* input, std::size_t count)
+void ResampledStream::push(const double* input, std::size_t count)
 {
     if (count != 0)
         drain(input, count);
 }
 
-void Downsampler::finish()
+void ResampledStream::finish()
 {
     drain(nullptr, 0);
     // Should soxr give fewer values than asked, its last one stands for the rest.
     const double last = raw.empty() ? 0.0 : raw.back();
-    while (rawEnd < outputLength) {
+    while (rawEnd < rawLength) {
         raw.push_back(last);
         ++rawEnd;
     }
     finished = true;
 }
 
-bool Downsampler::ready(std::uint64_t index) const
+// The first soxr output value that output value `index` reads.
+std::int64_t ResampledStream::firstRead(std::uint64_t index) const
 {
-    return finished || index + interpolatorHalfWidth < rawEnd;
+    const std::int64_t at = static_cast<std::int64_t>(index * step) + shift;
+    return taps.empty() ? at : at - (interpolatorHalfWidth - 1);
 }
 
-// soxr's output read between its samples, its ends repeated past either end.
-double Downsampler::delayed(std::uint64_t index) const
+bool ResampledStream::ready(std::uint64_t index) const
 {
-    const auto last = static_cast<std::int64_t>(outputLength) - 1;
+    const std::int64_t last = firstRead(index) + (taps.empty() ? 0 : 2 * interpolatorHalfWidth - 1);
+    return finished || last < static_cast<std::int64_t>(rawEnd);
+}
+
+// soxr's output at a position, its ends repeated past either end.
+double ResampledStream::rawAt(std::int64_t position) const
+{
+    const std::int64_t at = std::clamp<std::int64_t>(position, 0, static_cast<std::int64_t>(rawLength) - 1);
+    return raw[static_cast<std::size_t>(static_cast<std::uint64_t>(at) - rawStart)];
+}
+
+double ResampledStream::interpolated(std::uint64_t index) const
+{
+    const std::int64_t first = firstRead(index);
+    if (taps.empty())
+        return rawAt(first);
     double value = 0.0;
-    for (int j = 0; j < 2 * interpolatorHalfWidth; ++j) {
-        const std::int64_t at =
-            std::clamp<std::int64_t>(static_cast<std::int64_t>(index) + j - interpolatorHalfWidth + 1, 0, last);
-        value += taps[static_cast<std::size_t>(j)] * raw[static_cast<std::size_t>(static_cast<std::uint64_t>(at) - rawStart)];
-    }
+    for (int j = 0; j < 2 * interpolatorHalfWidth; ++j)
+        value += taps[static_cast<std::size_t>(j)] * rawAt(first + j);
     return value;
 }
 
-std::size_t Downsampler::pull(double* destination, std::size_t count)
+std::size_t ResampledStream::pull(double* destination, std::size_t count)
 {
     std::size_t done = 0;
     while (done < count && emitted < outputLength && ready(emitted))
-        destination[done++] = delayed(emitted++);
+        destination[done++] = interpolated(emitted++);
     // What the next value reads from on.
-    const std::uint64_t needed = emitted > interpolatorHalfWidth - 1 ? emitted - (interpolatorHalfWidth - 1) : 0;
+    const std::int64_t from = firstRead(emitted);
+    const std::uint64_t needed = from > 0 ? std::min<std::uint64_t>(static_cast<std::uint64_t>(from), rawLength - 1) : 0;
     while (rawStart < needed && !raw.empty()) {
         raw.pop_front();
         ++rawStart;

@@ -9,13 +9,18 @@ namespace ZOLFencoding {
 SourceFeed::SourceFeed(AudioSource& input, const StreamLayout& layout)
     : input(input),
       layout(layout),
-      length(static_cast<std::size_t>(layout.samplesPerSuperFrame() * layout.fitFactor)),
+      length(static_cast<std::size_t>(layout.samplesPerSuperFrame() * layout.inputFactor)),
       block(length * layout.channelCount)
 {
-    if (layout.fitFactor > 1) {
+    if (layout.inputFactor > 1) {
         mid.resize(length);
         resampled.resize(static_cast<std::size_t>(layout.samplesPerSuperFrame()));
-        downsampler = std::make_unique<Downsampler>(layout.fitFactor, layout.paddedFrames());
+        downsampler = std::make_unique<Downsampler>(layout.inputFactor, layout.paddedFrames());
+    }
+    if (layout.fit == StreamFit::render) {
+        channel.resize(length);
+        for (std::uint32_t c = 0; c < layout.channelCount; ++c)
+            upsamplers.push_back(std::make_unique<Upsampler>(layout.fitFactor, layout.paddedFrames() * layout.fitFactor));
     }
 }
 
@@ -40,6 +45,10 @@ void SourceFeed::readSuperFrame()
                                    : static_cast<double>(source->channels[0][i]);
         downsampler->push(mid.data(), mid.size());
     }
+    for (std::size_t c = 0; c < upsamplers.size(); ++c) {
+        std::copy(source->channels[c].begin(), source->channels[c].end(), channel.begin());
+        upsamplers[c]->push(channel.data(), channel.size());
+    }
     ++superFramesRead;
     pending.push_back(std::move(source));
 }
@@ -58,23 +67,34 @@ void SourceFeed::fillAnchors(SuperFrameSource& source)
     }
 }
 
+// Fills `destination` from `stream`, reading on while the stream still
+// waits for input, and ending every stream's input after the last
+// super-frame.
+void SourceFeed::pullAll(ResampledStream& stream, std::vector<double>& destination)
+{
+    std::size_t filled = 0;
+    for (;;) {
+        filled += stream.pull(destination.data() + filled, destination.size() - filled);
+        if (filled == destination.size())
+            return;
+        if (superFramesRead < layout.superFrames) {
+            readSuperFrame();
+            continue;
+        }
+        if (inputEnded)
+            throw std::logic_error("a resampler gave fewer samples than the stream holds");
+        if (downsampler)
+            downsampler->finish();
+        for (auto& upsampler : upsamplers)
+            upsampler->finish();
+        inputEnded = true;
+    }
+}
+
 // A master's data chunk: its mid channel resampled, rounded and clamped.
 void SourceFeed::resampleAnchors(SuperFrameSource& source)
 {
-    std::size_t filled = 0;
-    while (filled < resampled.size()) {
-        filled += downsampler->pull(resampled.data() + filled, resampled.size() - filled);
-        if (filled == resampled.size())
-            break;
-        if (superFramesRead < layout.superFrames) {
-            readSuperFrame();
-        } else {
-            if (inputEnded)
-                throw std::logic_error("the resampler gave fewer base-rate samples than the stream holds");
-            downsampler->finish();
-            inputEnded = true;
-        }
-    }
+    pullAll(*downsampler, resampled);
     source.anchors.resize(resampled.size());
     for (std::size_t i = 0; i < resampled.size(); ++i)
         source.anchors[i] = static_cast<std::int32_t>(std::clamp(
@@ -94,6 +114,11 @@ std::unique_ptr<SuperFrameSource> SourceFeed::next()
         resampleAnchors(*source);
     else
         fillAnchors(*source);
+    source->render.resize(upsamplers.size());
+    for (std::size_t c = 0; c < upsamplers.size(); ++c) {
+        source->render[c].resize(static_cast<std::size_t>(layout.samplesPerSuperFrame() * layout.fitFactor));
+        pullAll(*upsamplers[c], source->render[c]);
+    }
     return source;
 }
 

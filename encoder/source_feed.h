@@ -14,15 +14,18 @@ namespace ZOLFencoding {
 // The samples one super-frame is coded from, in stored units.
 struct SuperFrameSource {
     std::vector<std::int32_t> anchors;               // its part of the data chunk
-    std::vector<std::vector<std::int32_t>> channels; // left and right, or mono, at the fitting rate
+    std::vector<std::vector<std::int32_t>> channels; // left and right, or mono, at the input's rate
+    // For a render: left and right, or mono, resampled to the fitting rate.
+    std::vector<std::vector<double>> render;
 };
 
 // Reads an input in order and cuts it into the sources of the stream's
 // super-frames, silence after the input's end, so that no more than a few
 // super-frames of it are held at a time. The data chunk is the mid channel
 // (or the left one, coded apart); a master's is resampled to the base rate,
-// which looks a little ahead, so a source is handed out once the input
-// after it has given its anchors.
+// and a render's target is the input resampled to the fitting rate. Both
+// look a little ahead, so a source is handed out once the input after it
+// has given what it needs.
 class SourceFeed {
 public:
     SourceFeed(AudioSource& input, const StreamLayout& layout);
@@ -37,6 +40,7 @@ private:
     void readSuperFrame();
     void fillAnchors(SuperFrameSource& source);
     void resampleAnchors(SuperFrameSource& source);
+    void pullAll(ResampledStream& stream, std::vector<double>& destination);
 
     AudioSource& input;
     const StreamLayout& layout;
@@ -45,6 +49,8 @@ private:
     std::vector<double> mid;         // a master's mid channel, for resampling
     std::vector<double> resampled;
     std::unique_ptr<Downsampler> downsampler;
+    std::vector<std::unique_ptr<Upsampler>> upsamplers; // per channel, for a render
+    std::vector<double> channel;                         // one channel of input, for the upsamplers
     std::deque<std::unique_ptr<SuperFrameSource>> pending; // read, anchors not yet known
     std::uint64_t superFramesRead = 0;
     bool inputEnded = false; // the resampler has had all of it

@@ -50,6 +50,18 @@ void checkDecoderLimits(const StreamLayout& layout)
     }
 }
 
+constexpr double renderLambda = 1024.0;
+
+// The factor the render is fitted at: the highest rate up to the decoder's
+// default highest one, where players render.
+std::uint32_t renderFactor(std::uint32_t sampleRate)
+{
+    std::uint32_t factor = 1;
+    while (std::uint64_t{sampleRate} * factor * 2 <= zolf::highestDefaultOutputRate && factor < 64)
+        factor *= 2;
+    return factor;
+}
+
 std::uint64_t divideRoundingUp(std::uint64_t a, std::uint64_t b) { return (a + b - 1) / b; }
 
 // The padding after the input fills the last super-frame. Keeping the
@@ -96,7 +108,11 @@ StreamLayout planStream(const AudioFormat& audio, std::uint64_t inputFrames, con
                                 std::to_string(zolf::highestDefaultOutputRate) + " Hz");
         layout.sampleRate = settings.baseRate;
         layout.fitFactor = audio.sampleRate / settings.baseRate;
-        layout.mode = FitMode::rateDistortion;
+        layout.inputFactor = layout.fitFactor;
+        layout.fit = StreamFit::master;
+    } else {
+        layout.fitFactor = renderFactor(audio.sampleRate);
+        layout.fit = layout.fitFactor > 1 ? StreamFit::render : StreamFit::baseRate;
     }
 
     // Width: 8-bit mono stays 8-bit; 8-bit stereo is stored as 16-bit,
@@ -124,8 +140,11 @@ StreamLayout planStream(const AudioFormat& audio, std::uint64_t inputFrames, con
     layout.mixingMode = layout.channelCount == 2 && !settings.lossless ? zolf::midSideMixing : zolf::noMixing;
     const double steps = std::ldexp(1.0, maxQuality - settings.quality);
     layout.tolerance = settings.lossless ? 0.0 : layout.lsb * steps;
-    // A byte is worth this much squared error when fitting to a master.
-    layout.lambda = layout.lsb * layout.lsb * steps * steps;
+    // A byte is worth this much squared error: when fitting to a master,
+    // and, 1024 times more, for a render, where a block's error is spread
+    // over fitFactor output samples and the bytes of a transformed block
+    // per base-rate sample would otherwise double the file.
+    layout.lambda = layout.lsb * layout.lsb * steps * steps * (layout.fit == StreamFit::render ? renderLambda : 1.0);
 
     layout.framesPerSuperFrame =
         settings.framesPerSuperFrame != 0 ? settings.framesPerSuperFrame : defaultFramesPerSuperFrame;
@@ -138,7 +157,7 @@ StreamLayout planStream(const AudioFormat& audio, std::uint64_t inputFrames, con
         throw settingsError("--frames x --samples must fit in 32 bits");
 
     layout.inputFrames = inputFrames;
-    layout.contentFrames = (inputFrames + layout.fitFactor - 1) / layout.fitFactor;
+    layout.contentFrames = (inputFrames + layout.inputFactor - 1) / layout.inputFactor;
     shortenToFit(layout);
     layout.superFrames = (layout.contentFrames + layout.samplesPerSuperFrame() - 1) / layout.samplesPerSuperFrame();
 

@@ -6,6 +6,7 @@
 #include "encoder/audio_input.h"
 #include "encoder/frame_encoder.h"
 #include "format/zolf_words.h"
+#include "superframe/decoder_parameters.h"
 
 namespace ZOLFencoding {
 
@@ -24,6 +25,19 @@ constexpr int maxQuality = 10;
 constexpr std::uint32_t defaultFramesPerSuperFrame = 16;
 constexpr std::uint32_t defaultSamplesPerFrame = 512;
 
+// What the items of a stream are fitted to.
+enum class StreamFit {
+    // The input at the base rate, every sample within the tolerance; the
+    // render at higher rates is whatever those items give.
+    baseRate,
+    // The input at the base rate within the tolerance, and a high-quality
+    // resampling of it at fitFactor times the base rate: the render.
+    render,
+    // A master at fitFactor times the base rate; the data chunk is the
+    // master resampled to the base rate.
+    master,
+};
+
 // How an input becomes a stream: every number the encoder and the writer
 // need, in stored units (the sample values of the data chunk).
 struct StreamLayout {
@@ -32,13 +46,14 @@ struct StreamLayout {
     std::uint32_t mixingMode = zolf::noMixing; // or zolf::midSideMixing
     std::uint32_t sampleRate = 0;     // of the data chunk
     std::uint32_t fitFactor = 1;      // the factor at which the items are fitted
+    std::uint32_t inputFactor = 1;    // the input's rate over the base rate (a master's factor)
     std::uint32_t framesPerSuperFrame = defaultFramesPerSuperFrame;
     std::uint32_t samplesPerFrame = defaultSamplesPerFrame;
     std::uint32_t domainPositionDivisor = 1;
 
     int storedShift = 16;   // stored value = 32-bit input >> storedShift (+128 for 8-bit)
     double lsb = 1.0;       // stored units per input LSB
-    FitMode mode = FitMode::tolerance;
+    StreamFit fit = StreamFit::baseRate;
     double tolerance = 1.0; // most a left or right sample may differ, stored units
     double lambda = 0.0;    // rate-distortion: squared error per byte
     std::int32_t sampleMin = -32768;
@@ -46,23 +61,30 @@ struct StreamLayout {
     std::int32_t silence = 0;
 
     std::uint64_t contentFrames = 0; // base-rate samples per channel that carry input
-    std::uint64_t inputFrames = 0;   // frames of the input, at the fitting rate
+    std::uint64_t inputFrames = 0;   // frames of the input, at its own rate
     std::uint64_t superFrames = 0;
 
     std::uint32_t bytesPerSample() const { return bitsPerSample / 8; }
     std::uint64_t samplesPerSuperFrame() const { return std::uint64_t{framesPerSuperFrame} * samplesPerFrame; }
     std::uint64_t paddedFrames() const { return superFrames * samplesPerSuperFrame(); }
-    // Whether an input of this many frames (at the fitting rate) ends in the
+    // Whether an input of this many frames (at its own rate) ends in the
     // last super-frame, as a recorded length must.
     bool endsInLastSuperFrame(std::uint64_t frames) const
     {
-        const std::uint64_t base = (frames + fitFactor - 1) / fitFactor;
+        const std::uint64_t base = (frames + inputFactor - 1) / inputFactor;
         return superFrames != 0 && base > (superFrames - 1) * samplesPerSuperFrame() && base <= paddedFrames();
     }
-    // The most bytes the decoder accepts for one compressed super-frame.
+    // The most bytes the decoder accepts for one compressed super-frame at
+    // every factor: the largest super-frame the geometry allows.
     std::uint64_t superFrameCapacity() const
     {
-        return samplesPerSuperFrame() * channelCount * bytesPerSample();
+        ZOLFover::DecoderParameters p;
+        p.framesPerSuperFrame = framesPerSuperFrame;
+        p.samplesPerFrame = samplesPerFrame;
+        p.bitsPerSample = bitsPerSample;
+        p.upsampleFactor = 1;
+        p.channelCount = channelCount;
+        return ZOLFover::superFrameBufferBytes(p);
     }
     // The ZOLF chunk's words for this layout; word7 holds contentFrames,
     // saturated at 32 bits.

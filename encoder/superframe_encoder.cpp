@@ -32,6 +32,10 @@ SuperFrameEncoder::SuperFrameEncoder(const StreamLayout& layout, const SearchSet
     }
     for (auto* v : {&leftLow, &leftHigh, &rightLow, &rightHigh})
         v->resize(frameLength);
+    for (int c = 0; c < 2; ++c) {
+        offsetLow[c].resize(layout.samplesPerFrame);
+        offsetHigh[c].resize(layout.samplesPerFrame);
+    }
 }
 
 void SuperFrameEncoder::count(const FrameOutcome& outcome, SuperFrameStats& stats)
@@ -150,7 +154,7 @@ void SuperFrameEncoder::encodeMasterFrame(const SuperFrameSource& source, std::s
     }
     target[0].anchors = source.anchors.data() + base;
 
-    const std::uint64_t budget = std::uint64_t{layout.samplesPerFrame} * layout.channelCount * layout.bytesPerSample();
+    const std::uint64_t budget = layout.superFrameCapacity() / layout.framesPerSuperFrame;
     std::vector<std::size_t> marks;
     for (const BlockList& list : channels)
         marks.push_back(list.size());
@@ -183,6 +187,69 @@ void SuperFrameEncoder::encodeMasterFrame(const SuperFrameSource& source, std::s
     }
 }
 
+// The render: least squared error against the input resampled to the
+// fitting rate, plus lambda per byte, while every block's offset keeps the
+// base rate within the tolerance. A mid/side pair is coded mid first; the
+// side's offsets then keep left = mid + side and right = mid - side within
+// the tolerance of the input, given the mid's decoded base rate.
+void SuperFrameEncoder::encodeRenderFrame(const SuperFrameSource& source, std::size_t base,
+                                          std::vector<BlockList>& channels, SuperFrameStats& stats)
+{
+    const double t = layout.tolerance;
+    const std::uint32_t n = layout.samplesPerFrame;
+    const std::size_t first = base * layout.fitFactor;
+    const std::int32_t* x0 = source.channels[0].data() + base;
+    const std::int32_t* x1 = layout.channelCount == 2 ? source.channels[1].data() + base : nullptr;
+    const double* r0 = source.render[0].data() + first;
+    const double* r1 = layout.channelCount == 2 ? source.render[1].data() + first : nullptr;
+    const bool midSide = x1 != nullptr && layout.mixingMode == zolf::midSideMixing;
+
+    FrameTarget target[2];
+    for (std::uint32_t c = 0; c < layout.channelCount; ++c) {
+        target[c].mode = FitMode::rateDistortion;
+        target[c].centre = centre[c].data();
+        target[c].offsetMin = layout.sampleMin;
+        target[c].offsetMax = layout.sampleMax;
+        target[c].offsetLow = offsetLow[c].data();
+        target[c].offsetHigh = offsetHigh[c].data();
+        target[c].lambda = layout.lambda;
+    }
+    target[0].anchors = source.anchors.data() + base;
+    for (std::uint32_t k = 0; k < frameLength; ++k) {
+        centre[0][k] = midSide ? (r0[k] + r1[k]) * 0.5 : r0[k];
+        if (x1 != nullptr)
+            centre[1][k] = midSide ? (r0[k] - r1[k]) * 0.5 : r1[k];
+    }
+    // The mid keeps within half the tolerance of (L + R) / 2, which leaves
+    // an integer side for every sample.
+    for (std::uint32_t k = 0; k < n; ++k) {
+        const double c = midSide ? (static_cast<double>(x0[k]) + x1[k]) * 0.5 : static_cast<double>(x0[k]);
+        const double allowed = midSide ? t * 0.5 : t;
+        offsetLow[0][k] = c - allowed;
+        offsetHigh[0][k] = c + allowed;
+    }
+    count(encoder.encode(target[0], channels[0], decoded[0].data()), stats);
+    if (x1 == nullptr)
+        return;
+
+    if (midSide) {
+        const double* baseMid = encoder.getBaseFrame();
+        for (std::uint32_t k = 0; k < n; ++k) {
+            const double l = static_cast<double>(x0[k]);
+            const double r = static_cast<double>(x1[k]);
+            const double m = baseMid[k];
+            offsetLow[1][k] = std::max(l - t - m, m - r - t);
+            offsetHigh[1][k] = std::min(l + t - m, m - r + t);
+        }
+    } else {
+        for (std::uint32_t k = 0; k < n; ++k) {
+            offsetLow[1][k] = static_cast<double>(x1[k]) - t;
+            offsetHigh[1][k] = static_cast<double>(x1[k]) + t;
+        }
+    }
+    count(encoder.encode(target[1], channels[1], decoded[1].data()), stats);
+}
+
 std::vector<std::uint8_t> SuperFrameEncoder::encode(const SuperFrameSource& source, SuperFrameStats& stats)
 {
     lambdaStart = layout.lambda;
@@ -191,8 +258,10 @@ std::vector<std::uint8_t> SuperFrameEncoder::encode(const SuperFrameSource& sour
         list.reserve(layout.samplesPerSuperFrame());
     for (std::uint32_t j = 0; j < layout.framesPerSuperFrame; ++j) {
         const std::size_t base = std::size_t{j} * layout.samplesPerFrame;
-        if (layout.mode == FitMode::tolerance)
+        if (layout.fit == StreamFit::baseRate)
             encodeToleranceFrame(source, base, channels, stats);
+        else if (layout.fit == StreamFit::render)
+            encodeRenderFrame(source, base, channels, stats);
         else
             encodeMasterFrame(source, base, channels, stats);
     }

@@ -35,6 +35,8 @@ private:
                               SuperFrameStats& stats);
     void encodeMasterFrame(const SuperFrameSource& source, std::size_t base, std::vector<BlockList>& channels,
                            SuperFrameStats& stats);
+    void encodeRenderFrame(const SuperFrameSource& source, std::size_t base, std::vector<BlockList>& channels,
+                           SuperFrameStats& stats);
     void count(const FrameOutcome& outcome, SuperFrameStats& stats);
 
     const StreamLayout& layout;
@@ -43,6 +45,7 @@ private:
     std::vector<double> centre[2], low[2], high[2];
     std::vector<double> leftLow, leftHigh, rightLow, rightHigh;
     std::vector<double> decoded[2];
+    std::vector<double> offsetLow[2], offsetHigh[2]; // per base-rate sample
     double lambdaStart = 0.0;
 };
 
