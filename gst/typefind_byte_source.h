@@ -19,7 +19,7 @@ public:
 
 private:
     GstTypeFind* find;
-    std::uint64_t length; // 0 when the length is not known
+    std::uint64_t length; // 0 when nothing is on offer
 };
 
 } // namespace zolfgst
