@@ -9,3 +9,17 @@ target_compile_definitions(zolf_gst_tests PRIVATE
   ZOLF_GST_TEST_REGISTRY="${CMAKE_CURRENT_BINARY_DIR}/test-registry.bin")
 add_dependencies(zolf_gst_tests gstzolf)
 gtest_discover_tests(zolf_gst_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+
+# The GStreamer tools load the plugin into their own, unsanitized
+# processes, which a sanitized plugin cannot be loaded into.
+if(NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize" AND TARGET zolf)
+  set(gst_sample "${PROJECT_SOURCE_DIR}/samples/fractal-etude.wav")
+  add_test(NAME GstLaunch.WritesTheSamplesOfZolfDecode
+    COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/launch_matches_cli.sh"
+      "$<TARGET_FILE:zolf>" "$<TARGET_FILE_DIR:gstzolf>" "${gst_sample}" "${CMAKE_CURRENT_BINARY_DIR}/launch-test")
+  # 176128 samples at 44100 Hz rendered at 176400 Hz.
+  add_test(NAME GstDiscoverer.ReportsDurationChannelsAndRenderRate
+    COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/discoverer_reports.sh"
+      "$<TARGET_FILE_DIR:gstzolf>" "${gst_sample}" "${CMAKE_CURRENT_BINARY_DIR}/discoverer-test"
+      "0:00:03.993832199" 1 176400)
+endif()

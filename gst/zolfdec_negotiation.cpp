@@ -84,7 +84,7 @@ bool openDecoderFor(GstZolfDec* self, OutputChoice choice)
         state.tagsSent = false;
         return true;
     } catch (const std::exception& e) {
-        GST_ELEMENT_ERROR(self, STREAM, DECODE, ("Cannot decode this ZOLF stream"), ("%s", e.what()));
+        GST_ELEMENT_ERROR(self, STREAM, DECODE, ("Cannot decode this ZOLF stream: %s", e.what()), (nullptr));
         return false;
     }
 }

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <memory>
 
+#include "format/output_defaults.h"
 #include "gst/zolf_tags.h"
 #include "gst/zolfdec_negotiation.h"
 #include "gst/zolfdec_state.h"
 #include "platform/file.h"
+#include "stream/decoder_factory.h"
 #include "stream/stream_parser.h"
 #include "superframe/decode_fault.h"
 
@@ -32,6 +34,20 @@ GstFlowReturn openStream(GstZolfDec* self)
             return GST_FLOW_FLUSHING;
         GST_ELEMENT_ERROR(self, STREAM, WRONG_TYPE, ("Not a complete ZOLF stream"),
                           ("the RIFF/WAVE walk found no ZOLF, MAP and FIND chunks in their places"));
+        return GST_FLOW_ERROR;
+    }
+    // The core's own refusal, named before any output is described.
+    const int bits = state.header.bitsPerSample;
+    const std::uint32_t outputBytes = zolf::outputBytesPerSample(bits, zolf::defaultOutputBits(bits));
+    const zolf::OpenFault refusal =
+        outputBytes == 0 ? zolf::OpenFault::unsupportedSampleWidth
+                         : zolf::checkDecoderGeometry(state.header, zolf::decoderParametersFor(state.header, 1, bits),
+                                                      outputBytes);
+    if (refusal != zolf::OpenFault::none) {
+        const std::string_view reason = zolf::describeOpenFault(refusal);
+        GST_ELEMENT_ERROR(self, STREAM, DECODE,
+                          ("Cannot decode this ZOLF stream: %.*s", static_cast<int>(reason.size()), reason.data()),
+                          (nullptr));
         return GST_FLOW_ERROR;
     }
     gchar* streamId = gst_pad_create_stream_id(self->srcpad, GST_ELEMENT(self), nullptr);

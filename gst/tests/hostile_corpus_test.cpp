@@ -63,14 +63,26 @@ TEST(HostileCorpus, PlaybinEndsEachFileWithAnErrorOrTheEnd)
     }
 }
 
-TEST(HostileCorpus, AMalformedSuperFrameIsNamedWithItsReason)
+// The error names the super-frame and the core's reason, or why the stream
+// was refused before any output.
+TEST(HostileCorpus, TheErrorNamesTheSuperFrameAndTheReason)
 {
-    const fs::path file = zolfgsttest::corpusDirectory() / "decode-map-span-reversed.wav";
-    Pipeline pipeline(zolfgsttest::decodePipeline(file));
-    const auto result = pipeline.playToTheEnd();
-    EXPECT_FALSE(result.reachedEos);
-    EXPECT_NE(result.error.find("Super-frame "), std::string::npos) << result.error;
-    EXPECT_NE(result.error.find("cannot be decoded: "), std::string::npos) << result.error;
+    struct Case {
+        const char* file;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"decode-map-span-reversed.wav", "Super-frame 0 cannot be decoded: its MAP entry lies after the next one"},
+        {"decode-domain-outside-frame.wav", "Super-frame 1 cannot be decoded: a domain reaches outside its frame"},
+        {"open-zero-block-align.wav", "Cannot decode this ZOLF stream: the fmt chunk's block align is 0"},
+        {"open-geometry-too-large.wav", "Cannot decode this ZOLF stream: its super-frames are too large to decode"},
+        {"not-riff.wav", "Not a complete ZOLF stream"},
+    };
+    for (const Case& c : cases) {
+        Pipeline pipeline(zolfgsttest::decodePipeline(zolfgsttest::corpusDirectory() / c.file));
+        const auto result = pipeline.playToTheEnd();
+        EXPECT_EQ(result.error.rfind(c.message, 0), 0u) << c.file << ": " << result.error;
+    }
 }
 
 } // namespace
