@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "gst/zolf_typefind.h"
+#include "gst/zolfdec_header.h"
 #include "gst/zolfdec_seeking.h"
 #include "gst/zolfdec_state.h"
 #include "gst/zolfdec_streaming.h"
@@ -20,8 +20,10 @@ enum Property : guint { PROP_0, PROP_FACTOR, PROP_RATE };
 // streams as 32 or 16 bits, 32-bit streams as 32 bits.
 GstStaticPadTemplate sinkTemplate =
     GST_STATIC_PAD_TEMPLATE("sink", GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS("audio/x-zolf"));
+// The source pad is added once the stream is open, as demuxers add theirs,
+// so that players link it knowing there is a stream behind it.
 GstStaticPadTemplate srcTemplate = GST_STATIC_PAD_TEMPLATE(
-    "src", GST_PAD_SRC, GST_PAD_ALWAYS,
+    "src", GST_PAD_SRC, GST_PAD_SOMETIMES,
     GST_STATIC_CAPS("audio/x-raw, format = (string) { S32LE, S16LE, U8 }, layout = (string) interleaved, "
                     "rate = (int) [ 1, MAX ], channels = (int) [ 1, 64 ]"));
 
@@ -80,9 +82,17 @@ gboolean activateSinkMode(GstPad* pad, GstObject* parent, GstPadMode mode, gbool
     if (mode != GST_PAD_MODE_PULL)
         return FALSE;
     GstZolfDec* self = GST_ZOLF_DEC(parent);
-    if (active)
-        return zolfgst::startStreaming(self);
-    return gst_pad_stop_task(pad);
+    if (!active)
+        return gst_pad_stop_task(pad);
+    // A C callback: nothing may be thrown out of it.
+    try {
+        if (!zolfgst::readStreamHeader(self))
+            return FALSE;
+    } catch (...) {
+        GST_ELEMENT_ERROR(self, CORE, FAILED, ("Cannot read the stream's header"), (nullptr));
+        return FALSE;
+    }
+    return zolfgst::startStreaming(self);
 }
 
 // Called with the streaming thread stopped (or not yet started).
@@ -92,6 +102,11 @@ void forgetStream(GstZolfDec* self)
     self->state->facts = zolfgst::StreamFacts{};
     GST_OBJECT_UNLOCK(self);
     self->state->reset();
+    if (self->srcpad != nullptr) {
+        gst_pad_set_active(self->srcpad, FALSE);
+        gst_element_remove_pad(GST_ELEMENT(self), self->srcpad);
+        self->srcpad = nullptr;
+    }
 }
 
 GstStateChangeReturn changeState(GstElement* element, GstStateChange transition)
@@ -149,14 +164,25 @@ static void gst_zolf_dec_init(GstZolfDec* self)
     gst_pad_set_activatemode_function(self->sinkpad, activateSinkMode);
     gst_element_add_pad(GST_ELEMENT(self), self->sinkpad);
 
-    self->srcpad = gst_pad_new_from_static_template(&srcTemplate, "src");
-    gst_pad_set_event_function(self->srcpad, zolfgst::handleSourceEvent);
-    gst_pad_set_query_function(self->srcpad, zolfgst::handleSourceQuery);
-    gst_pad_use_fixed_caps(self->srcpad);
-    gst_element_add_pad(GST_ELEMENT(self), self->srcpad);
+    self->srcpad = nullptr;
 }
 
 namespace zolfgst {
+
+void addSourcePad(GstZolfDec* self)
+{
+    GstPad* pad = gst_pad_new_from_static_template(&srcTemplate, "src");
+    gst_pad_set_event_function(pad, handleSourceEvent);
+    gst_pad_set_query_function(pad, handleSourceQuery);
+    gst_pad_use_fixed_caps(pad);
+    gst_pad_set_active(pad, TRUE);
+    gchar* streamId = gst_pad_create_stream_id(pad, GST_ELEMENT(self), nullptr);
+    gst_pad_push_event(pad, gst_event_new_stream_start(streamId));
+    g_free(streamId);
+    self->srcpad = pad;
+    gst_element_add_pad(GST_ELEMENT(self), pad);
+    gst_element_no_more_pads(GST_ELEMENT(self));
+}
 
 gboolean registerZolfDec(GstPlugin* plugin)
 {

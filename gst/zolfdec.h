@@ -22,7 +22,7 @@ G_DECLARE_FINAL_TYPE(GstZolfDec, gst_zolf_dec, GST, ZOLF_DEC, GstElement)
 struct _GstZolfDec {
     GstElement parent;
     GstPad* sinkpad;
-    GstPad* srcpad;
+    GstPad* srcpad; // null until the streaming thread opens the stream
     zolfgst::DecoderState* state;
 };
 
@@ -31,5 +31,8 @@ G_END_DECLS
 namespace zolfgst {
 
 gboolean registerZolfDec(GstPlugin* plugin);
+
+// Adds the source pad, with the stream's start, once the stream is open.
+void addSourcePad(GstZolfDec* self);
 
 } // namespace zolfgst

@@ -3,13 +3,9 @@
 #include <algorithm>
 #include <memory>
 
-#include "format/output_defaults.h"
 #include "gst/zolf_tags.h"
 #include "gst/zolfdec_negotiation.h"
 #include "gst/zolfdec_state.h"
-#include "platform/file.h"
-#include "stream/decoder_factory.h"
-#include "stream/stream_parser.h"
 #include "superframe/decode_fault.h"
 
 #define GST_CAT_DEFAULT zolfgst::zolfdec_debug
@@ -22,37 +18,10 @@ namespace {
 // the stream ends not negotiated.
 constexpr int maxRefusedRenegotiations = 4;
 
+// The header was read when the sink pad was activated.
 GstFlowReturn openStream(GstZolfDec* self)
 {
-    DecoderState& state = *self->state;
-    state.source = std::make_shared<PadByteSource>(self->sinkpad);
-    platform::File file;
-    file.open(state.source);
-    state.header = parseStreamHeader(file);
-    if (state.header.valid != 1) {
-        if (state.source->lastFlow() == GST_FLOW_FLUSHING)
-            return GST_FLOW_FLUSHING;
-        GST_ELEMENT_ERROR(self, STREAM, WRONG_TYPE, ("Not a complete ZOLF stream"),
-                          ("the RIFF/WAVE walk found no ZOLF, MAP and FIND chunks in their places"));
-        return GST_FLOW_ERROR;
-    }
-    // The core's own refusal, named before any output is described.
-    const int bits = state.header.bitsPerSample;
-    const std::uint32_t outputBytes = zolf::outputBytesPerSample(bits, zolf::defaultOutputBits(bits));
-    const zolf::OpenFault refusal =
-        outputBytes == 0 ? zolf::OpenFault::unsupportedSampleWidth
-                         : zolf::checkDecoderGeometry(state.header, zolf::decoderParametersFor(state.header, 1, bits),
-                                                      outputBytes);
-    if (refusal != zolf::OpenFault::none) {
-        const std::string_view reason = zolf::describeOpenFault(refusal);
-        GST_ELEMENT_ERROR(self, STREAM, DECODE,
-                          ("Cannot decode this ZOLF stream: %.*s", static_cast<int>(reason.size()), reason.data()),
-                          (nullptr));
-        return GST_FLOW_ERROR;
-    }
-    gchar* streamId = gst_pad_create_stream_id(self->srcpad, GST_ELEMENT(self), nullptr);
-    gst_pad_push_event(self->srcpad, gst_event_new_stream_start(streamId));
-    g_free(streamId);
+    addSourcePad(self);
     return negotiateOutput(self) ? GST_FLOW_OK : GST_FLOW_ERROR;
 }
 
@@ -203,6 +172,9 @@ void streamLoop(gpointer data)
 void endStream(GstZolfDec* self, bool playedToTheEnd)
 {
     DecoderState& state = *self->state;
+    // A stream refused before its pad was added has nothing downstream.
+    if (self->srcpad == nullptr)
+        return;
     if (playedToTheEnd && (state.segment.flags & GST_SEGMENT_FLAG_SEGMENT) != 0) {
         const gint64 stop = GST_CLOCK_TIME_IS_VALID(state.segment.stop) ? static_cast<gint64>(state.segment.stop)
                                                                        : static_cast<gint64>(state.position.load());

@@ -18,16 +18,37 @@ constexpr GstClockTime stateWait = 60 * GST_SECOND;
 
 } // namespace
 
+namespace {
+
+bool started = false;
+
+// GStreamer's own threads are ended before the process exits, so that the
+// leak check at exit does not meet them still running.
+class GstreamerEnvironment final : public testing::Environment {
+public:
+    void TearDown() override
+    {
+        if (started)
+            gst_deinit();
+    }
+};
+
+[[maybe_unused]] testing::Environment* const environment =
+    testing::AddGlobalTestEnvironment(new GstreamerEnvironment);
+
+} // namespace
+
 // The registry is scanned in this process (no forked scanner), so that a
 // sanitized plugin loads into the sanitized test.
 void startGstreamer()
 {
-    static std::once_flag started;
-    std::call_once(started, [] {
+    static std::once_flag once;
+    std::call_once(once, [] {
         g_setenv("GST_PLUGIN_PATH", ZOLF_GST_PLUGIN_DIR, TRUE);
         g_setenv("GST_REGISTRY", ZOLF_GST_TEST_REGISTRY, TRUE);
         g_setenv("GST_REGISTRY_FORK", "no", TRUE);
         gst_init(nullptr, nullptr);
+        started = true;
     });
 }
 

@@ -4,8 +4,6 @@
 // samples.
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "gst/tests/pipeline_run.h"
 #include "gst/tests/stream_fixtures.h"
 
@@ -85,31 +83,35 @@ TEST_F(Seeking, ResumesAtTheSuperFrameOrAccuratelyAtTheTarget)
     }
 }
 
+// Sends a non-flushing seek upstream when the third buffer reaches the sink:
+// on the streaming thread, so that the seek meets the stream at a known
+// place.
+GstPadProbeReturn seekAtTheThirdBuffer(GstPad* pad, GstPadProbeInfo*, gpointer data)
+{
+    auto& seen = *static_cast<int*>(data);
+    if (++seen == 3)
+        gst_pad_push_event(pad, gst_event_new_seek(1.0, GST_FORMAT_TIME, GST_SEEK_FLAG_NONE, GST_SEEK_TYPE_SET,
+                                                   static_cast<gint64>(timeOf(target)), GST_SEEK_TYPE_NONE, -1));
+    return GST_PAD_PROBE_OK;
+}
+
 TEST_F(Seeking, ANonFlushingSeekGoesOnAfterWhatWasPushed)
 {
-    Pipeline run(pipeline("max-buffers=1"));
-    PipelineResult result;
-    run.play(result, 2);
-    ASSERT_EQ(result.error, "");
-    // The seek waits for the streaming thread's turn, which waits for the
-    // sink to take its buffer: the seek goes to a thread of its own while
-    // this one keeps taking buffers.
-    bool sent = false;
-    std::thread seeker([&] {
-        sent = gst_element_seek(run.get(), 1.0, GST_FORMAT_TIME, GST_SEEK_FLAG_NONE, GST_SEEK_TYPE_SET,
-                                static_cast<gint64>(timeOf(target)), GST_SEEK_TYPE_NONE, -1);
-    });
-    run.play(result);
-    seeker.join();
-    EXPECT_TRUE(sent);
+    Pipeline run(pipeline());
+    GstElement* sink = gst_bin_get_by_name(GST_BIN(run.get()), "out");
+    GstPad* sinkPad = gst_element_get_static_pad(sink, "sink");
+    int seen = 0;
+    gst_pad_add_probe(sinkPad, GST_PAD_PROBE_TYPE_BUFFER, seekAtTheThirdBuffer, &seen, nullptr);
+    gst_object_unref(sinkPad);
+    gst_object_unref(sink);
+    const PipelineResult result = run.playToTheEnd();
     EXPECT_EQ(result.error, "");
 
-    // Every buffer before the seek continues the one before it; the first
-    // after it starts super-frame 3 and is marked DISCONT.
-    std::size_t seam = 1;
-    while (seam < result.buffers.size() && !result.buffers[seam].discont)
-        ++seam;
-    ASSERT_LT(seam, result.buffers.size());
+    // Three super-frames in order, then super-frame 3 again, marked DISCONT.
+    const std::size_t seam = 3;
+    ASSERT_GT(result.buffers.size(), seam);
+    for (std::size_t i = 1; i < result.buffers.size(); ++i)
+        EXPECT_EQ(result.buffers[i].discont, i == seam) << i;
     EXPECT_EQ(result.buffers[seam].pts, timeOf(3 * superFrameSamples));
     EXPECT_EQ(result.buffers[seam].segmentStart, timeOf(3 * superFrameSamples));
     std::size_t before = 0;
