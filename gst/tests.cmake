@@ -22,4 +22,7 @@ if(NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize" AND TARGET zolf)
     COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/discoverer_reports.sh"
       "$<TARGET_FILE_DIR:gstzolf>" "${gst_sample}" "${CMAKE_CURRENT_BINARY_DIR}/discoverer-test"
       "0:00:03.993832199" 1 176400)
+  add_test(NAME GstInstall.PutsThePluginWhereGstreamerLoadsIt
+    COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/install_finds_plugin.sh"
+      "${CMAKE_BINARY_DIR}" "${ZOLF_GST_PLUGIN_DIR}" "${CMAKE_CURRENT_BINARY_DIR}/install-test")
 endif()

@@ -138,6 +138,7 @@ void Pipeline::takeSample(PipelineResult& result, GstSample* sample)
         result.format = gst_audio_format_to_string(GST_AUDIO_INFO_FORMAT(&info));
         result.rate = GST_AUDIO_INFO_RATE(&info);
         result.channels = GST_AUDIO_INFO_CHANNELS(&info);
+        gst_audio_channel_positions_to_mask(info.position, result.channels, FALSE, &result.channelMask);
     }
 }
 
@@ -174,12 +175,15 @@ void takeError(PipelineResult& result, GstMessage* message)
 void Pipeline::takeMessages(PipelineResult& result, GstClockTime wait)
 {
     GstBus* bus = gst_element_get_bus(pipeline);
-    const auto types = static_cast<GstMessageType>(GST_MESSAGE_ERROR | GST_MESSAGE_EOS | GST_MESSAGE_TAG);
+    const auto types = static_cast<GstMessageType>(GST_MESSAGE_ERROR | GST_MESSAGE_EOS | GST_MESSAGE_TAG |
+                                                   GST_MESSAGE_SEGMENT_DONE);
     for (GstMessage* message; (message = gst_bus_timed_pop_filtered(bus, wait, types)) != nullptr; wait = 0) {
         if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR)
             takeError(result, message);
         else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS)
             result.reachedEos = true;
+        else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_SEGMENT_DONE)
+            result.reachedSegmentDone = true;
         else
             takeTags(result, message);
         gst_message_unref(message);

@@ -32,16 +32,18 @@ struct PipelineResult {
     Bytes data;
     std::vector<ReceivedBuffer> buffers;
     bool reachedEos = false;
+    bool reachedSegmentDone = false;
     std::string error; // the first error's message and details; empty without one
     std::string format;
     int rate = 0;
     int channels = 0;
+    guint64 channelMask = 0;
     std::string audioCodec;
     guint baseRate = 0;
     guint renderRate = 0;
     guint bitrate = 0;
 
-    bool ended() const { return reachedEos || !error.empty(); }
+    bool ended() const { return reachedEos || reachedSegmentDone || !error.empty(); }
 };
 
 // A pipeline from a gst-launch description, stopped and freed when done.

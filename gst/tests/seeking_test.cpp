@@ -123,6 +123,23 @@ TEST_F(Seeking, ANonFlushingSeekGoesOnAfterWhatWasPushed)
                 decodedFrom(3 * superFrameSamples));
 }
 
+TEST_F(Seeking, ASegmentSeekEndsWithSegmentDoneAtItsStop)
+{
+    Pipeline run(pipeline());
+    ASSERT_TRUE(run.preroll());
+    const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_SEGMENT | GST_SEEK_FLAG_ACCURATE);
+    const std::uint64_t stop = 5 * superFrameSamples + 10;
+    ASSERT_TRUE(gst_element_seek(run.get(), 1.0, GST_FORMAT_DEFAULT, flags, GST_SEEK_TYPE_SET,
+                                 static_cast<gint64>(target), GST_SEEK_TYPE_SET, static_cast<gint64>(stop)));
+    const PipelineResult result = run.playToTheEnd();
+    EXPECT_EQ(result.error, "");
+    EXPECT_TRUE(result.reachedSegmentDone);
+    EXPECT_FALSE(result.reachedEos);
+    // From the target to the stop, and nothing after it.
+    EXPECT_TRUE(result.data == Bytes(decoded.begin() + static_cast<std::ptrdiff_t>(target * frameBytes),
+                                     decoded.begin() + static_cast<std::ptrdiff_t>(stop * frameBytes)));
+}
+
 TEST_F(Seeking, DurationAndPositionInTimeAndSamples)
 {
     Pipeline run(pipeline());

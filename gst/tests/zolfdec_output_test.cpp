@@ -23,20 +23,24 @@ struct StreamCase {
     std::uint64_t recordedFrames; // 0: every whole super-frame
     int outputBits;
     const char* format;
+    guint64 channelMask;
 };
+
+constexpr guint64 stereo = 0x3; // front left and right
+constexpr guint64 quad = 0x33;  // front and rear, left and right
 
 // Every reader (8, 16 to 32, 16 to 16, 32 bits), one to four channels,
 // each mixer, factors 1 to 8, and a stream that records its length.
 const StreamCase streamCases[] = {
-    {"mono16", 16, 1, 2, 1, 0, 32, "S32LE"},
-    {"stereo16MidSide", 16, 2, 2, 4, 0, 32, "S32LE"},
-    {"stereo16LPlusR", 16, 2, 1, 2, 0, 32, "S32LE"},
-    {"stereo16Unmixed", 16, 2, 0, 8, 0, 32, "S32LE"},
-    {"stereo16As16Bits", 16, 2, 2, 2, 0, 16, "S16LE"},
-    {"stereo8", 8, 2, 2, 2, 0, 8, "U8"},
-    {"stereo32", 32, 2, 2, 2, 0, 32, "S32LE"},
-    {"quad16", 16, 4, 0, 2, 0, 32, "S32LE"},
-    {"recordedLength", 16, 2, 2, 4, 3 * 256 - 100, 32, "S32LE"},
+    {"mono16", 16, 1, 2, 1, 0, 32, "S32LE", 0},
+    {"stereo16MidSide", 16, 2, 2, 4, 0, 32, "S32LE", stereo},
+    {"stereo16LPlusR", 16, 2, 1, 2, 0, 32, "S32LE", stereo},
+    {"stereo16Unmixed", 16, 2, 0, 8, 0, 32, "S32LE", stereo},
+    {"stereo16As16Bits", 16, 2, 2, 2, 0, 16, "S16LE", stereo},
+    {"stereo8", 8, 2, 2, 2, 0, 8, "U8", stereo},
+    {"stereo32", 32, 2, 2, 2, 0, 32, "S32LE", stereo},
+    {"quad16", 16, 4, 0, 2, 0, 32, "S32LE", quad},
+    {"recordedLength", 16, 2, 2, 4, 3 * 256 - 100, 32, "S32LE", stereo},
 };
 
 class ZolfDecOutput : public testing::TestWithParam<StreamCase> {};
@@ -60,6 +64,7 @@ TEST_P(ZolfDecOutput, IsTheCoresBytesAtTheAskedFactor)
     EXPECT_EQ(result.format, c.format);
     EXPECT_EQ(result.rate, static_cast<int>(44100 * c.factor));
     EXPECT_EQ(result.channels, static_cast<int>(c.channels));
+    EXPECT_EQ(result.channelMask, c.channelMask);
     const auto expected = coreBytes(file, static_cast<int>(c.factor), c.outputBits);
     ASSERT_FALSE(expected.empty());
     EXPECT_TRUE(result.data == expected) << result.data.size() << " bytes pushed, " << expected.size() << " decoded";
