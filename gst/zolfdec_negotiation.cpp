@@ -28,7 +28,7 @@ OutputRequest currentRequest(GstZolfDec* self)
 }
 
 // The first candidate whose caps downstream accepts; the most preferred
-// when downstream accepts none, so that the caps event names the refusal.
+// when downstream accepts none.
 bool chooseOutput(GstZolfDec* self, Candidate& chosen, bool& accepted)
 {
     DecoderState& state = *self->state;
@@ -68,13 +68,13 @@ bool chooseOutput(GstZolfDec* self, Candidate& chosen, bool& accepted)
     return found;
 }
 
-// A new decoder only when the output changes; it goes on at the same
-// super-frame, whose start is the same time at every factor.
+bool sameOutput(OutputChoice a, OutputChoice b) { return a.factor == b.factor && a.outputBits == b.outputBits; }
+
+// The new decoder goes on at the same super-frame, whose start is the same
+// time at every factor.
 bool openDecoderFor(GstZolfDec* self, OutputChoice choice)
 {
     DecoderState& state = *self->state;
-    if (state.decoder && state.output.factor == choice.factor && state.output.outputBits == choice.outputBits)
-        return true;
     try {
         auto decoder = std::make_unique<zolf::StreamDecoder>(state.source, state.header, choice.factor,
                                                              choice.outputBits);
@@ -108,26 +108,33 @@ bool makePool(GstZolfDec* self, GstCaps* caps)
 
 } // namespace
 
+// Asked again for the same output (a sink linked, a reconfigure), the
+// decoder and the pool are kept and only the caps are sent again.
 bool negotiateOutput(GstZolfDec* self)
 {
     DecoderState& state = *self->state;
     Candidate chosen{};
     bool accepted = false;
-    if (!chooseOutput(self, chosen, accepted) || !openDecoderFor(self, chosen.choice))
+    if (!chooseOutput(self, chosen, accepted))
+        return false;
+    if (!accepted) {
+        GST_ELEMENT_ERROR(self, CORE, NEGOTIATION, ("Downstream accepts none of this stream's outputs"),
+                          ("the stream renders at %u Hz times 2^k", state.header.sampleRate));
+        return false;
+    }
+    const bool unchanged = state.pool != nullptr && sameOutput(state.output, chosen.choice);
+    if (!unchanged && !openDecoderFor(self, chosen.choice))
         return false;
     state.info = chosen.info;
     GST_OBJECT_LOCK(self);
     state.facts = StreamFacts{true, state.info.rate, state.decoder->totalSamples()};
     GST_OBJECT_UNLOCK(self);
     GstCaps* caps = gst_audio_info_to_caps(&state.info);
-    GST_INFO_OBJECT(self, "output %" GST_PTR_FORMAT "%s", caps, accepted ? "" : " (not accepted downstream)");
+    GST_INFO_OBJECT(self, "output %" GST_PTR_FORMAT, caps);
     gst_pad_set_caps(self->srcpad, caps);
-    const bool pooled = makePool(self, caps);
+    const bool pooled = unchanged || makePool(self, caps);
     gst_caps_unref(caps);
-    if (pooled && !accepted)
-        GST_ELEMENT_ERROR(self, CORE, NEGOTIATION, ("Downstream accepts none of this stream's outputs"),
-                          ("the stream renders at %u Hz times 2^k", state.header.sampleRate));
-    return pooled && accepted;
+    return pooled;
 }
 
 } // namespace zolfgst

@@ -59,11 +59,12 @@ GstFlowReturn reportDecodeFault(GstZolfDec* self, std::uint64_t index, ZOLFover:
 // Downstream refused the caps it was offered, typically after a link to a
 // sink that takes fewer rates: the super-frame is decoded again for the
 // output chosen anew.
-GstFlowReturn retryRefusedOutput(GstZolfDec* self, std::uint64_t index)
+GstFlowReturn retryRefusedOutput(GstZolfDec* self, std::uint64_t index, bool discont)
 {
     DecoderState& state = *self->state;
     if (++state.refusedRenegotiations > maxRefusedRenegotiations)
         return GST_FLOW_NOT_NEGOTIATED;
+    state.discont = discont;
     GST_INFO_OBJECT(self, "downstream refused the caps; negotiating again at super-frame %" G_GUINT64_FORMAT, index);
     state.nextSuperFrame = index;
     state.decoder->seekToSuperFrame(index);
@@ -92,15 +93,16 @@ GstFlowReturn pushClipped(GstZolfDec* self, GstBuffer* buffer, std::uint64_t ind
     GST_BUFFER_DURATION(buffer) = state.timeOf(to) - state.timeOf(from);
     GST_BUFFER_OFFSET(buffer) = from;
     GST_BUFFER_OFFSET_END(buffer) = to;
+    const bool discont = state.discont;
     GST_BUFFER_FLAG_UNSET(buffer, GST_BUFFER_FLAG_DISCONT);
-    if (state.discont)
+    if (discont)
         GST_BUFFER_FLAG_SET(buffer, GST_BUFFER_FLAG_DISCONT);
     state.discont = false;
     state.position = state.timeOf(to);
 
     const GstFlowReturn flow = gst_pad_push(self->srcpad, buffer);
     if (flow == GST_FLOW_NOT_NEGOTIATED)
-        return retryRefusedOutput(self, index);
+        return retryRefusedOutput(self, index, discont);
     if (flow == GST_FLOW_OK)
         state.refusedRenegotiations = 0;
     return flow == GST_FLOW_OK && to < end ? GST_FLOW_EOS : flow;
