@@ -1,7 +1,5 @@
 #include "gst/zolfdec.h"
 
-#include <new>
-
 #include "gst/zolfdec_header.h"
 #include "gst/zolfdec_seeking.h"
 #include "gst/zolfdec_state.h"
@@ -64,14 +62,15 @@ void finalize(GObject* object)
 }
 
 // Only pull mode: the decoder reads the stream by position, as a file.
-gboolean activateSink(GstPad* pad, GstObject*)
+gboolean activateSink(GstPad* pad, GstObject* parent)
 {
     GstQuery* query = gst_query_new_scheduling();
     const gboolean pull = gst_pad_peer_query(pad, query) &&
                           gst_query_has_scheduling_mode_with_flags(query, GST_PAD_MODE_PULL, GST_SCHEDULING_FLAG_SEEKABLE);
     gst_query_unref(query);
     if (!pull) {
-        GST_ERROR_OBJECT(pad, "upstream cannot be read by position; zolfdec needs pull mode");
+        GST_ELEMENT_ERROR(parent, STREAM, FAILED, ("zolfdec reads its stream by position, which upstream does not allow"),
+                          ("no pull mode upstream: read the stream from a file or another seekable source"));
         return FALSE;
     }
     return gst_pad_activate_mode(pad, GST_PAD_MODE_PULL, TRUE);

@@ -1,7 +1,8 @@
 #include "gst/zolfdec_streaming.h"
 
 #include <algorithm>
-#include <memory>
+#include <exception>
+#include <string_view>
 
 #include "gst/zolf_tags.h"
 #include "gst/zolfdec_negotiation.h"
@@ -18,10 +19,12 @@ namespace {
 // the stream ends not negotiated.
 constexpr int maxRefusedRenegotiations = 4;
 
-// The header was read when the sink pad was activated.
+// The header was read when the sink pad was activated. The pad is added
+// once, also when negotiation failed and a seek starts the thread again.
 GstFlowReturn openStream(GstZolfDec* self)
 {
-    addSourcePad(self);
+    if (self->srcpad == nullptr)
+        addSourcePad(self);
     return negotiateOutput(self) ? GST_FLOW_OK : GST_FLOW_ERROR;
 }
 
