@@ -147,4 +147,12 @@ TEST(ZolfDecDebug, HasItsOwnCategories)
     EXPECT_TRUE(hasDebugCategory("zolftypefind"));
 }
 
+TEST(ZolfDecSource, RefusesASourceItCannotReadByPosition)
+{
+    // appsrc in its default stream mode only pushes.
+    Pipeline pipeline("appsrc caps=audio/x-zolf ! zolfdec ! fakesink");
+    const auto result = pipeline.playToTheEnd();
+    EXPECT_EQ(result.error.rfind("zolfdec reads its stream by position", 0), 0u) << result.error;
+}
+
 } // namespace
