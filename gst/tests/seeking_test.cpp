@@ -140,6 +140,33 @@ TEST_F(Seeking, ASegmentSeekEndsWithSegmentDoneAtItsStop)
                                      decoded.begin() + static_cast<std::ptrdiff_t>(stop * frameBytes)));
 }
 
+// Flushing seeks one after another while the stream plays, each while
+// buffers are still coming: the last one decides what follows. The sink
+// holds one buffer, so the thread runs at most a few super-frames ahead
+// and none of these targets lets it reach the end before the next seek.
+TEST_F(Seeking, SeeksInARowWhilePlayingEndAtTheLastTarget)
+{
+    Pipeline run(pipeline("max-buffers=1"));
+    PipelineResult result;
+    run.play(result, 1);
+    for (std::uint64_t superFrame : {4, 1, 3, 0, 4, 2, 0, 3, 1, 2}) {
+        const auto start = static_cast<gint64>(timeOf(superFrame * superFrameSamples + 17));
+        ASSERT_TRUE(gst_element_seek(run.get(), 1.0, GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH, GST_SEEK_TYPE_SET, start,
+                                     GST_SEEK_TYPE_NONE, -1));
+        run.play(result, 1);
+        ASSERT_EQ(result.error, "");
+        ASSERT_FALSE(result.reachedEos);
+        EXPECT_EQ(result.buffers.back().pts, timeOf(superFrame * superFrameSamples));
+        EXPECT_TRUE(result.buffers.back().discont);
+    }
+    PipelineResult rest;
+    run.play(rest);
+    EXPECT_EQ(rest.error, "");
+    EXPECT_TRUE(rest.reachedEos);
+    // After the buffer of super-frame 2 taken above, super-frames 3 to 7.
+    EXPECT_TRUE(rest.data == decodedFrom(3 * superFrameSamples));
+}
+
 TEST_F(Seeking, DurationAndPositionInTimeAndSamples)
 {
     Pipeline run(pipeline());
