@@ -6,9 +6,11 @@
 // interleaved PCM at the stream's rate times 2^k.
 //
 // The element's work is split by concern: zolfdec.cpp holds the GObject
-// type, its properties, pads and states; zolfdec_negotiation.cpp chooses the
-// output; zolfdec_seeking.cpp answers seeks and queries;
-// zolfdec_streaming.cpp decodes and pushes on the streaming thread.
+// type, its properties, pads and states; zolfdec_header.cpp reads and checks
+// the stream's header when the sink pad is activated;
+// zolfdec_negotiation.cpp chooses the output; zolfdec_seeking.cpp answers
+// seeks and queries; zolfdec_streaming.cpp decodes and pushes on the
+// streaming thread.
 
 namespace zolfgst {
 struct DecoderState;
