@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "format/chunks.h"
 #include "format/zolf_words.h"
@@ -21,8 +22,21 @@ DecoderRefused::DecoderRefused(OpenFault fault, std::uint32_t upsampleFactor)
 StreamDecoder::StreamDecoder(const std::filesystem::path& file, const StreamHeader& header,
                              std::uint32_t upsampleFactor, int outputBits)
 {
+    openDecoder(file, static_cast<int>(upsampleFactor), header.bitsPerSample, outputBits, &handle);
+    describe(header, upsampleFactor, outputBits);
+}
+
+StreamDecoder::StreamDecoder(std::shared_ptr<platform::ByteSource> source, const StreamHeader& header,
+                             std::uint32_t upsampleFactor, int outputBits)
+{
+    openSourceDecoder(std::move(source), static_cast<int>(upsampleFactor), header.bitsPerSample, outputBits,
+                      &handle);
+    describe(header, upsampleFactor, outputBits);
+}
+
+void StreamDecoder::describe(const StreamHeader& header, std::uint32_t upsampleFactor, int outputBits)
+{
     const int streamBits = header.bitsPerSample;
-    openDecoder(file, static_cast<int>(upsampleFactor), streamBits, outputBits, &handle);
     if (handle == nullptr)
         throw DecoderRefused(lastHandleFault(nullptr).refusal, upsampleFactor);
 

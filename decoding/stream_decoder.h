@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 
+#include "platform/byte_source.h"
 #include "stream/decoder_factory.h"
 #include "stream/ireader.h"
 #include "stream/stream_header.h"
@@ -29,6 +31,9 @@ public:
     // when the handle operations produce no decoder.
     StreamDecoder(const std::filesystem::path& file, const StreamHeader& header, std::uint32_t upsampleFactor,
                   int outputBits);
+    // The same for a stream read through `source`.
+    StreamDecoder(std::shared_ptr<platform::ByteSource> source, const StreamHeader& header,
+                  std::uint32_t upsampleFactor, int outputBits);
     ~StreamDecoder();
     StreamDecoder(const StreamDecoder&) = delete;
     StreamDecoder& operator=(const StreamDecoder&) = delete;
@@ -62,6 +67,9 @@ public:
     static bool seekReaches(std::uint64_t position);
 
 private:
+    // The geometry of the opened handle, or DecoderRefused when none opened.
+    void describe(const StreamHeader& header, std::uint32_t upsampleFactor, int outputBits);
+
     IReader* handle = nullptr;
     int channelCount = 0;
     int bytesPerSample = 0;

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
+#include "platform/byte_source.h"
 #include "platform/read_ahead.h"
 
 namespace platform {
@@ -26,7 +28,9 @@ enum class SeekOrigin { begin, current };
 // another handle changes are seen once a read or a move leaves the block
 // they were read ahead into.
 // The file is opened sharing read and write access with other handles and
-// only if it exists.
+// only if it exists. A File can also be opened on a ByteSource, which then
+// stands in for the system's calls: the reads, moves and size above are the
+// same, served through the source.
 class File {
 public:
     File() = default;
@@ -38,11 +42,16 @@ public:
     File& operator=(const File&) = delete;
 
     bool open(const std::filesystem::path& name);
+    // False for a null source.
+    bool open(std::shared_ptr<ByteSource> bytes);
     void close();
 #ifdef _WIN32
-    bool isOpen() const { return handle != reinterpret_cast<void*>(static_cast<std::intptr_t>(-1)); }
+    bool isOpen() const
+    {
+        return handle != reinterpret_cast<void*>(static_cast<std::intptr_t>(-1)) || source != nullptr;
+    }
 #else
-    bool isOpen() const { return descriptor >= 0; }
+    bool isOpen() const { return descriptor >= 0 || source != nullptr; }
 #endif
 
     // The common cases, a read the block read ahead holds and a move inside
@@ -84,9 +93,13 @@ private:
     std::int32_t readBeyondReadAhead(void* destination, std::uint32_t count);
     bool moveBeyondReadAhead(std::int64_t target);
 
-    // The system calls, one backend per system.
+    // The system calls, one backend per system, or the source's.
+    SystemRead readFromBackend(std::uint8_t* destination, std::uint32_t count);
+    bool moveBackendTo(std::int64_t target);
     SystemRead readFromSystem(std::uint8_t* destination, std::uint32_t count);
     bool moveTo(std::int64_t target);
+    SystemRead readFromSource(std::uint8_t* destination, std::uint32_t count);
+    std::uint32_t sourceSize() const;
 
     // Each moves the position past the bytes it delivers to `destination`.
     std::uint32_t takeReadAhead(std::uint8_t* destination, std::uint32_t count);
@@ -98,6 +111,10 @@ private:
 #else
     int descriptor = -1;
 #endif
+    // Set instead of the system's file when opened on a source; the
+    // source's own position is where the system's would stand.
+    std::shared_ptr<ByteSource> source;
+    std::int64_t sourcePosition = 0;
     std::int64_t currentPosition = 0;
     // The position always lies inside the block or at its end.
     ReadAhead ahead;

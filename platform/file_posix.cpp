@@ -11,6 +11,8 @@ namespace platform {
 
 File::File(File&& other) noexcept
     : descriptor(std::exchange(other.descriptor, -1)),
+      source(std::move(other.source)),
+      sourcePosition(std::exchange(other.sourcePosition, 0)),
       currentPosition(std::exchange(other.currentPosition, 0)),
       ahead(std::exchange(other.ahead, ReadAhead{}))
 {
@@ -21,6 +23,8 @@ File& File::operator=(File&& other) noexcept
     if (this != &other) {
         close();
         descriptor = std::exchange(other.descriptor, -1);
+        source = std::move(other.source);
+        sourcePosition = std::exchange(other.sourcePosition, 0);
         currentPosition = std::exchange(other.currentPosition, 0);
         ahead = std::exchange(other.ahead, ReadAhead{});
     }
@@ -54,6 +58,8 @@ void File::close()
     if (descriptor >= 0)
         ::close(descriptor);
     descriptor = -1;
+    source.reset();
+    sourcePosition = 0;
     currentPosition = 0;
     ahead.clear(0);
 }
@@ -85,6 +91,8 @@ bool File::moveTo(std::int64_t target)
 
 std::uint32_t File::size() const
 {
+    if (source)
+        return sourceSize();
     struct stat status {};
     if (!isOpen() || ::fstat(descriptor, &status) != 0)
         return 0;

@@ -14,6 +14,8 @@ HANDLE nativeHandle(void* handle) { return static_cast<HANDLE>(handle); }
 
 File::File(File&& other) noexcept
     : handle(std::exchange(other.handle, INVALID_HANDLE_VALUE)),
+      source(std::move(other.source)),
+      sourcePosition(std::exchange(other.sourcePosition, 0)),
       currentPosition(std::exchange(other.currentPosition, 0)),
       ahead(std::exchange(other.ahead, ReadAhead{}))
 {
@@ -24,6 +26,8 @@ File& File::operator=(File&& other) noexcept
     if (this != &other) {
         close();
         handle = std::exchange(other.handle, INVALID_HANDLE_VALUE);
+        source = std::move(other.source);
+        sourcePosition = std::exchange(other.sourcePosition, 0);
         currentPosition = std::exchange(other.currentPosition, 0);
         ahead = std::exchange(other.ahead, ReadAhead{});
     }
@@ -45,9 +49,11 @@ bool File::open(const std::filesystem::path& name)
 
 void File::close()
 {
-    if (isOpen())
+    if (handle != INVALID_HANDLE_VALUE)
         ::CloseHandle(nativeHandle(handle));
     handle = INVALID_HANDLE_VALUE;
+    source.reset();
+    sourcePosition = 0;
     currentPosition = 0;
     ahead.clear(0);
 }
@@ -84,6 +90,8 @@ bool File::moveTo(std::int64_t target)
 
 std::uint32_t File::size() const
 {
+    if (source)
+        return sourceSize();
     if (!isOpen())
         return 0;
     DWORD high = 0;

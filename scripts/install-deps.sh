@@ -7,6 +7,10 @@ packages=(
   build-essential cmake ninja-build pkgconf
   googletest libgtest-dev libbenchmark-dev
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686
+  # The GStreamer plugin (gst/): headers, gst-launch/gst-inspect, the base
+  # elements (playbin, typefind, appsink), wavparse, gst-discoverer/gst-play.
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-base-apps
   wine wine32:i386
   clang libclang-rt-14-dev llvm
   libsndfile1-dev libcli11-dev nlohmann-json3-dev libsoxr-dev sox hyperfine jq flac

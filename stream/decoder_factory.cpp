@@ -1,5 +1,7 @@
 #include "stream/decoder_factory.h"
 
+#include <utility>
+
 #include "platform/file.h"
 #include "reconstruction/fractal_item.h"
 #include "reconstruction/zolf_decoder.h"
@@ -123,28 +125,28 @@ std::uint64_t decoderStorageBytes(const StreamHeader& header, const ZOLFover::De
 
 namespace {
 
-// Null when the reader could not open the file for itself.
+// Null when the reader has no open file to read.
 template <typename In, typename Out>
-std::unique_ptr<IReader> openReader(const StreamHeader& header, const std::filesystem::path& fileName,
+std::unique_ptr<IReader> openReader(const StreamHeader& header, platform::File& file,
                                     const ZOLFover::DecoderParameters& parameters)
 {
-    auto reader = std::make_unique<ZOLFoverWAVE<In, Out>>(header, fileName, parameters);
+    auto reader = std::make_unique<ZOLFoverWAVE<In, Out>>(header, std::move(file), parameters);
     if (!reader->isOpen())
         return nullptr;
     return reader;
 }
 
 // The requested output width matters only for 16-bit streams.
-std::unique_ptr<IReader> createReader(const StreamHeader& header, const std::filesystem::path& fileName,
+std::unique_ptr<IReader> createReader(const StreamHeader& header, platform::File& file,
                                       const ZOLFover::DecoderParameters& parameters, int outputBits)
 {
     switch (parameters.bitsPerSample) {
-    case 8: return openReader<unsigned char, unsigned char>(header, fileName, parameters);
+    case 8: return openReader<unsigned char, unsigned char>(header, file, parameters);
     case 16:
         if (outputBits == 32)
-            return openReader<short, int>(header, fileName, parameters);
-        return openReader<short, short>(header, fileName, parameters);
-    case 32: return openReader<int, int>(header, fileName, parameters);
+            return openReader<short, int>(header, file, parameters);
+        return openReader<short, short>(header, file, parameters);
+    case 32: return openReader<int, int>(header, file, parameters);
     default: return nullptr;
     }
 }
@@ -155,16 +157,17 @@ std::unique_ptr<IReader> createReader(const StreamHeader& header, const std::fil
 OpenedDecoder openStreamDecoder(const std::filesystem::path& fileName, int upsampleFactor, int bitsPerSample,
                                 int outputBits)
 {
+    return openStreamDecoder(platform::File(fileName), upsampleFactor, bitsPerSample, outputBits);
+}
+
+OpenedDecoder openStreamDecoder(platform::File file, int upsampleFactor, int bitsPerSample, int outputBits)
+{
     OpenedDecoder opened;
-    StreamHeader header;
-    {
-        platform::File file(fileName);
-        if (!file.isOpen()) {
-            opened.fault = OpenFault::cannotOpenFile;
-            return opened;
-        }
-        header = parseStreamHeader(file);
+    if (!file.isOpen() || !file.seek(0, platform::SeekOrigin::begin)) {
+        opened.fault = OpenFault::cannotOpenFile;
+        return opened;
     }
+    const StreamHeader header = parseStreamHeader(file);
     if (header.valid != 1) {
         opened.fault = OpenFault::notZolfStream;
         return opened;
@@ -181,7 +184,7 @@ OpenedDecoder openStreamDecoder(const std::filesystem::path& fileName, int upsam
     if (opened.fault != OpenFault::none)
         return opened;
 
-    opened.reader = createReader(header, fileName, parameters, outputBits);
+    opened.reader = createReader(header, file, parameters, outputBits);
     if (!opened.reader)
         opened.fault = OpenFault::cannotOpenFile;
     return opened;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/file.h"
 #include "stream/ireader.h"
 #include "stream/stream_header.h"
 #include "superframe/decoder_parameters.h"
@@ -61,5 +62,9 @@ struct OpenedDecoder {
 // throw std::bad_alloc.
 OpenedDecoder openStreamDecoder(const std::filesystem::path& fileName, int upsampleFactor, int bitsPerSample,
                                 int outputBits);
+
+// The same for a stream read through `file`, which the decoder keeps and
+// reads from its start.
+OpenedDecoder openStreamDecoder(platform::File file, int upsampleFactor, int bitsPerSample, int outputBits);
 
 } // namespace zolf

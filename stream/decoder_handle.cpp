@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <new>
+#include <utility>
+
+#include "platform/file.h"
 
 namespace {
 
@@ -9,17 +12,15 @@ namespace {
 // not see each other's refusals.
 thread_local zolf::OpenFault lastRefusal = zolf::OpenFault::none;
 
-} // namespace
-
-int openDecoder(const std::filesystem::path& fileName, int upsampleFactor, int bitsPerSample, int outputBits,
-                IReader** handle) noexcept
+// An allocation that fails leaves the caller without a decoder, as for any
+// other stream that cannot be opened.
+template <typename OpenFile>
+void openHandle(OpenFile openFile, int upsampleFactor, int bitsPerSample, int outputBits, IReader** handle) noexcept
 {
     if (handle == nullptr)
-        return 0;
-    // An allocation that fails leaves the caller without a decoder, as for
-    // any other stream that cannot be opened.
+        return;
     try {
-        zolf::OpenedDecoder opened = zolf::openStreamDecoder(fileName, upsampleFactor, bitsPerSample, outputBits);
+        zolf::OpenedDecoder opened = zolf::openStreamDecoder(openFile(), upsampleFactor, bitsPerSample, outputBits);
         lastRefusal = opened.fault;
         if (opened.reader)
             *handle = opened.reader.release();
@@ -28,6 +29,26 @@ int openDecoder(const std::filesystem::path& fileName, int upsampleFactor, int b
     } catch (...) {
         lastRefusal = zolf::OpenFault::openingError;
     }
+}
+
+} // namespace
+
+int openDecoder(const std::filesystem::path& fileName, int upsampleFactor, int bitsPerSample, int outputBits,
+                IReader** handle) noexcept
+{
+    openHandle([&] { return platform::File(fileName); }, upsampleFactor, bitsPerSample, outputBits, handle);
+    return 0;
+}
+
+int openSourceDecoder(std::shared_ptr<platform::ByteSource> source, int upsampleFactor, int bitsPerSample,
+                      int outputBits, IReader** handle) noexcept
+{
+    const auto openFile = [&] {
+        platform::File file;
+        file.open(std::move(source));
+        return file;
+    };
+    openHandle(openFile, upsampleFactor, bitsPerSample, outputBits, handle);
     return 0;
 }
 

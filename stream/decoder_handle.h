@@ -1,7 +1,9 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 
+#include "platform/byte_source.h"
 #include "stream/decoder_factory.h"
 #include "stream/ireader.h"
 #include "superframe/decode_fault.h"
@@ -14,6 +16,11 @@
 // decoded safely. Always returns 0.
 int openDecoder(const std::filesystem::path& fileName, int upsampleFactor, int bitsPerSample,
                 int outputBits, IReader** handle) noexcept;
+
+// openDecoder for a stream read through `source` rather than a named file;
+// the handle shares the source. A null source opens nothing.
+int openSourceDecoder(std::shared_ptr<platform::ByteSource> source, int upsampleFactor, int bitsPerSample,
+                      int outputBits, IReader** handle) noexcept;
 
 // Length in milliseconds at `outputRate`; 0 for a null handle or a rate
 // that is not positive.

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 
+#include "platform/byte_source.h"
 #include "stream/ireader.h"
 #include "stream/stream_header.h"
 
@@ -35,3 +37,5 @@ struct StreamDescription {
 // Never fails: a file that cannot be opened or is not a complete ZOLF
 // stream gives isZolf 0. The operation slots are always filled.
 StreamDescription probeStream(const std::filesystem::path& fileName) noexcept;
+// The same for a stream read through `source`, from its start.
+StreamDescription probeStream(std::shared_ptr<platform::ByteSource> source) noexcept;

@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "platform/file.h"
 #include "stream/decoder_handle.h"
 #include "stream/stream_description.h"
@@ -29,13 +31,11 @@ void fillOperations(StreamDescription& description)
     description.closeDecoder = closeDecoder;
 }
 
-} // namespace
-
-StreamDescription probeStream(const std::filesystem::path& fileName) noexcept
+// A file that cannot be opened describes no stream.
+StreamDescription probeOpened(platform::File& file) noexcept
 {
     StreamDescription description;
     try {
-        platform::File file(fileName);
         if (file.isOpen())
             description = describe(parseStreamHeader(file));
     } catch (...) {
@@ -43,4 +43,19 @@ StreamDescription probeStream(const std::filesystem::path& fileName) noexcept
     }
     fillOperations(description);
     return description;
+}
+
+} // namespace
+
+StreamDescription probeStream(const std::filesystem::path& fileName) noexcept
+{
+    platform::File file(fileName);
+    return probeOpened(file);
+}
+
+StreamDescription probeStream(std::shared_ptr<platform::ByteSource> source) noexcept
+{
+    platform::File file;
+    file.open(std::move(source));
+    return probeOpened(file);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -19,9 +20,16 @@ using ZOLFover::DecodeFault;
 template <typename In, typename Out>
 ZOLFoverWAVE<In, Out>::ZOLFoverWAVE(StreamHeader header, const std::filesystem::path& fileName,
                                     ZOLFover::DecoderParameters parameters)
+    : ZOLFoverWAVE(std::move(header), platform::File(fileName), parameters)
+{
+}
+
+template <typename In, typename Out>
+ZOLFoverWAVE<In, Out>::ZOLFoverWAVE(StreamHeader header, platform::File file, ZOLFover::DecoderParameters parameters)
     : ZOLFover::AZOLFover(parameters),
       clampHigh(zolf::OutputSample<Out>::high),
-      clampLow(zolf::OutputSample<Out>::low)
+      clampLow(zolf::OutputSample<Out>::low),
+      fileHandle(std::move(file))
 {
     const std::uint32_t frames = parameters.framesPerSuperFrame;
     const std::uint32_t samples = parameters.samplesPerFrame;
@@ -30,7 +38,7 @@ ZOLFoverWAVE<In, Out>::ZOLFoverWAVE(StreamHeader header, const std::filesystem::
                                                           sizeof(Out));
     anchorBytes = ZOLFdecoding::allocateArray<std::uint8_t>(frames * samples * sizeof(In));
 
-    if (!fileHandle.open(fileName))
+    if (!fileHandle.isOpen())
         return;
 
     const std::uint32_t dataFrames = zolf::dataFrames(header.dataSize, header.blockAlign);

@@ -18,6 +18,9 @@ class ZOLFoverWAVE final : public ZOLFover::AZOLFover, public IReader {
 public:
     ZOLFoverWAVE(StreamHeader header, const std::filesystem::path& fileName,
                  ZOLFover::DecoderParameters parameters);
+    // Reads the stream through `file`, which it keeps; a file that is not
+    // open leaves the decoder closed, as a name that cannot be opened does.
+    ZOLFoverWAVE(StreamHeader header, platform::File file, ZOLFover::DecoderParameters parameters);
     ~ZOLFoverWAVE() override;
 
     std::int32_t read(std::uint8_t* destination, std::int32_t count) override;

@@ -1,0 +1,198 @@
+#include "gst/zolfdec_seeking.h"
+
+#include <algorithm>
+
+#include "gst/zolfdec_state.h"
+#include "gst/zolfdec_streaming.h"
+
+#define GST_CAT_DEFAULT zolfgst::zolfdec_debug
+
+namespace zolfgst {
+
+namespace {
+
+// A seek request with its positions in time.
+struct SeekRequest {
+    gdouble rate = 1.0;
+    GstSeekFlags flags = GST_SEEK_FLAG_NONE;
+    GstSeekType startType = GST_SEEK_TYPE_NONE;
+    gint64 start = 0;
+    GstSeekType stopType = GST_SEEK_TYPE_NONE;
+    gint64 stop = -1;
+    guint32 seqnum = GST_SEQNUM_INVALID;
+};
+
+StreamFacts factsOf(GstZolfDec* self)
+{
+    GST_OBJECT_LOCK(self);
+    const StreamFacts facts = self->state->facts;
+    GST_OBJECT_UNLOCK(self);
+    return facts;
+}
+
+gint64 toTime(gint64 samples, gint rate)
+{
+    return samples < 0 ? samples : static_cast<gint64>(timeOfSample(static_cast<std::uint64_t>(samples), rate));
+}
+
+// Forward playback only, from positions in time or in samples.
+bool parseSeek(const StreamFacts& facts, GstEvent* event, SeekRequest& request)
+{
+    GstFormat format = GST_FORMAT_UNDEFINED;
+    gst_event_parse_seek(event, &request.rate, &format, &request.flags, &request.startType, &request.start,
+                         &request.stopType, &request.stop);
+    request.seqnum = gst_event_get_seqnum(event);
+    if (request.rate <= 0.0 || (format != GST_FORMAT_TIME && format != GST_FORMAT_DEFAULT))
+        return false;
+    if (format == GST_FORMAT_DEFAULT) {
+        request.start = toTime(request.start, facts.rate);
+        request.stop = toTime(request.stop, facts.rate);
+    }
+    return true;
+}
+
+// The segment after the seek and the super-frame it starts at: the one that
+// holds the target. An accurate seek keeps the target as the segment's
+// start and clips what comes before it; any other starts the segment at the
+// super-frame.
+void applySeek(GstZolfDec* self, const SeekRequest& request)
+{
+    DecoderState& state = *self->state;
+    GstSegment segment = state.segment;
+    gboolean update = FALSE;
+    gst_segment_do_seek(&segment, request.rate, GST_FORMAT_TIME, request.flags, request.startType,
+                        static_cast<guint64>(request.start), request.stopType, static_cast<guint64>(request.stop),
+                        &update);
+    const std::uint64_t samplesPerSuperFrame = state.decoder->superFrameSamples();
+    const std::uint64_t target = state.sampleAt(segment.position);
+    std::uint64_t index = std::min(target / samplesPerSuperFrame, state.decoder->superFrameCount());
+    if (!state.decoder->seekToSuperFrame(index))
+        index = state.nextSuperFrame;
+    const GstClockTime superFrameStart = state.timeOf(index * samplesPerSuperFrame);
+    if ((request.flags & GST_SEEK_FLAG_ACCURATE) != 0) {
+        state.clipBefore = segment.position;
+    } else {
+        state.clipBefore = superFrameStart;
+        segment.start = segment.time = segment.position = superFrameStart;
+    }
+    GST_DEBUG_OBJECT(self, "seek to %" GST_TIME_FORMAT ": super-frame %" G_GUINT64_FORMAT,
+                     GST_TIME_ARGS(segment.position), index);
+    state.segment = segment;
+    state.segmentSeqnum = request.seqnum;
+    state.nextSuperFrame = index;
+    state.needSegment = true;
+    state.discont = true;
+    state.position = segment.position;
+}
+
+void postSegmentStart(GstZolfDec* self)
+{
+    const DecoderState& state = *self->state;
+    if ((state.segment.flags & GST_SEGMENT_FLAG_SEGMENT) == 0)
+        return;
+    GstMessage* message =
+        gst_message_new_segment_start(GST_OBJECT(self), GST_FORMAT_TIME, static_cast<gint64>(state.segment.position));
+    gst_message_set_seqnum(message, state.segmentSeqnum);
+    gst_element_post_message(GST_ELEMENT(self), message);
+}
+
+// A flushing seek stops the streaming thread by flushing downstream; any
+// other waits for the thread's turn to end. Either way the thread's lock
+// is held while the seek changes what it reads.
+gboolean seek(GstZolfDec* self, GstEvent* event)
+{
+    SeekRequest request;
+    const StreamFacts facts = factsOf(self);
+    if (!facts.open || !parseSeek(facts, event, request))
+        return FALSE;
+
+    const bool flush = (request.flags & GST_SEEK_FLAG_FLUSH) != 0;
+    if (flush) {
+        GstEvent* start = gst_event_new_flush_start();
+        gst_event_set_seqnum(start, request.seqnum);
+        gst_pad_push_event(self->srcpad, start);
+    } else {
+        gst_pad_pause_task(self->sinkpad);
+    }
+    GST_PAD_STREAM_LOCK(self->sinkpad);
+    applySeek(self, request);
+    if (flush) {
+        GstEvent* stop = gst_event_new_flush_stop(TRUE);
+        gst_event_set_seqnum(stop, request.seqnum);
+        gst_pad_push_event(self->srcpad, stop);
+    }
+    postSegmentStart(self);
+    startStreaming(self);
+    GST_PAD_STREAM_UNLOCK(self->sinkpad);
+    return TRUE;
+}
+
+bool answerDuration(const StreamFacts& facts, GstQuery* query)
+{
+    GstFormat format = GST_FORMAT_UNDEFINED;
+    gst_query_parse_duration(query, &format, nullptr);
+    if (format == GST_FORMAT_TIME)
+        gst_query_set_duration(query, format, static_cast<gint64>(timeOfSample(facts.totalSamples, facts.rate)));
+    else if (format == GST_FORMAT_DEFAULT)
+        gst_query_set_duration(query, format, static_cast<gint64>(facts.totalSamples));
+    else
+        return false;
+    return true;
+}
+
+bool answerPosition(const StreamFacts& facts, GstClockTime position, GstQuery* query)
+{
+    GstFormat format = GST_FORMAT_UNDEFINED;
+    gst_query_parse_position(query, &format, nullptr);
+    if (format == GST_FORMAT_TIME)
+        gst_query_set_position(query, format, static_cast<gint64>(position));
+    else if (format == GST_FORMAT_DEFAULT)
+        gst_query_set_position(query, format, static_cast<gint64>(sampleAtTime(position, facts.rate)));
+    else
+        return false;
+    return true;
+}
+
+bool answerSeeking(const StreamFacts& facts, GstQuery* query)
+{
+    GstFormat format = GST_FORMAT_UNDEFINED;
+    gst_query_parse_seeking(query, &format, nullptr, nullptr, nullptr);
+    if (format == GST_FORMAT_TIME)
+        gst_query_set_seeking(query, format, TRUE, 0,
+                              static_cast<gint64>(timeOfSample(facts.totalSamples, facts.rate)));
+    else if (format == GST_FORMAT_DEFAULT)
+        gst_query_set_seeking(query, format, TRUE, 0, static_cast<gint64>(facts.totalSamples));
+    else
+        return false;
+    return true;
+}
+
+} // namespace
+
+gboolean handleSourceEvent(GstPad* pad, GstObject* parent, GstEvent* event)
+{
+    GstZolfDec* self = GST_ZOLF_DEC(parent);
+    if (GST_EVENT_TYPE(event) != GST_EVENT_SEEK)
+        return gst_pad_event_default(pad, parent, event);
+    const gboolean done = seek(self, event);
+    gst_event_unref(event);
+    return done;
+}
+
+gboolean handleSourceQuery(GstPad* pad, GstObject* parent, GstQuery* query)
+{
+    GstZolfDec* self = GST_ZOLF_DEC(parent);
+    const GstQueryType type = GST_QUERY_TYPE(query);
+    if (type != GST_QUERY_DURATION && type != GST_QUERY_POSITION && type != GST_QUERY_SEEKING)
+        return gst_pad_query_default(pad, parent, query);
+    const StreamFacts facts = factsOf(self);
+    if (!facts.open)
+        return FALSE;
+    if (type == GST_QUERY_DURATION)
+        return answerDuration(facts, query);
+    if (type == GST_QUERY_POSITION)
+        return answerPosition(facts, self->state->position, query);
+    return answerSeeking(facts, query);
+}
+
+} // namespace zolfgst
