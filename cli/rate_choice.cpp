@@ -23,16 +23,6 @@ std::string listRates(std::uint32_t baseRate)
 
 } // namespace
 
-std::vector<std::uint32_t> factorsUpToDefaultRate(std::uint32_t baseRate)
-{
-    std::vector<std::uint32_t> factors{1};
-    if (baseRate == 0)
-        return factors;
-    while (std::uint64_t{baseRate} * factors.back() * 2 <= zolf::highestDefaultOutputRate)
-        factors.push_back(factors.back() * 2);
-    return factors;
-}
-
 std::uint32_t chooseFactor(std::uint32_t baseRate, const RateRequest& request)
 {
     if (baseRate == 0)

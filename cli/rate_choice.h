@@ -4,14 +4,13 @@
 #include <optional>
 #include <vector>
 
+#include "format/output_defaults.h"
+
 namespace zolfcli {
 
 constexpr bool isPowerOfTwo(std::uint64_t value) { return value != 0 && (value & (value - 1)) == 0; }
 
-// Factors 1, 2, 4 ... whose rate base x factor stays at or below
-// zolf::highestDefaultOutputRate; at least factor 1, even for a base rate
-// above it.
-std::vector<std::uint32_t> factorsUpToDefaultRate(std::uint32_t baseRate);
+using zolf::factorsUpToDefaultRate;
 
 // What the command line asked for; at most one of the two is set.
 struct RateRequest {

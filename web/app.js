@@ -1,0 +1,2 @@
+import { loadZolf } from './zolf.js';
+window.zolf = await loadZolf();

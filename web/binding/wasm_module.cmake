@@ -1,0 +1,36 @@
+# zolf_core.js and zolf_core.wasm: the decoding core and the binding the
+# script API (web/zolf.js) calls, copied into web/build/ where the page
+# loads them from.
+#
+# The numeric flags are the core's own (cmake/ZolfCompileOptions.cmake: no
+# contraction, never fast math); WebAssembly has no extended precision, so
+# every double operation rounds as on x86-64 with SSE2. Exceptions are
+# WebAssembly's own, so the core's try blocks cost nothing on the way.
+set(ZOLF_WASM_EXCEPTIONS -fwasm-exceptions)
+target_compile_options(zolf_core PRIVATE ${ZOLF_WASM_EXCEPTIONS})
+
+add_executable(zolf_wasm
+  binding/json_text.cpp
+  binding/stream_probe_json.cpp
+  binding/web_stream.cpp
+  binding/exports.cpp)
+target_compile_options(zolf_wasm PRIVATE ${ZOLF_WASM_EXCEPTIONS})
+target_link_libraries(zolf_wasm PRIVATE zolf_core)
+set_target_properties(zolf_wasm PROPERTIES OUTPUT_NAME zolf_core SUFFIX ".js")
+target_link_options(zolf_wasm PRIVATE
+  ${ZOLF_WASM_EXCEPTIONS}
+  -sMODULARIZE=1
+  -sEXPORT_ES6=1
+  -sEXPORT_NAME=createZolfCore
+  -sENVIRONMENT=web,worker
+  -sALLOW_MEMORY_GROWTH=1
+  -sMAXIMUM_MEMORY=4GB
+  -sFILESYSTEM=1
+  -sEXPORTED_RUNTIME_METHODS=FS,UTF8ToString,stringToUTF8,lengthBytesUTF8
+  -sEXPORTED_FUNCTIONS=_malloc,_free)
+
+# The page serves web/ as it is: the module goes beside it.
+add_custom_command(TARGET zolf_wasm POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_SOURCE_DIR}/web/build
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE_DIR:zolf_wasm>/zolf_core.js $<TARGET_FILE_DIR:zolf_wasm>/zolf_core.wasm
+          ${PROJECT_SOURCE_DIR}/web/build/)
