@@ -29,8 +29,18 @@ target_link_options(zolf_wasm PRIVATE
   -sEXPORTED_RUNTIME_METHODS=FS,UTF8ToString,stringToUTF8,lengthBytesUTF8
   -sEXPORTED_FUNCTIONS=_malloc,_free)
 
-# The page serves web/ as it is: the module goes beside it.
+# The page serves web/ as it is: the module goes beside it, with the bundled
+# sample its button plays.
 add_custom_command(TARGET zolf_wasm POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_SOURCE_DIR}/web/build
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE_DIR:zolf_wasm>/zolf_core.js $<TARGET_FILE_DIR:zolf_wasm>/zolf_core.wasm
-          ${PROJECT_SOURCE_DIR}/web/build/)
+          ${PROJECT_SOURCE_DIR}/samples/fractal-etude.wav ${PROJECT_SOURCE_DIR}/web/build/)
+
+# The browser tests (web/tests/, node's test runner driving chromium) compare
+# this module with the native build's zolf, so that build comes first.
+enable_testing()
+foreach(group api page)
+  add_test(NAME web_${group}
+           COMMAND node --test ${PROJECT_SOURCE_DIR}/web/tests/${group}.test.mjs
+           WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/web/tests)
+endforeach()
