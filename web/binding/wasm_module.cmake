@@ -38,7 +38,6 @@ add_custom_command(TARGET zolf_wasm POST_BUILD
 
 # The browser tests (web/tests/, node's test runner driving chromium) compare
 # this module with the native build's zolf, so that build comes first.
-enable_testing()
 foreach(group api page)
   add_test(NAME web_${group}
            COMMAND node --test ${PROJECT_SOURCE_DIR}/web/tests/${group}.test.mjs

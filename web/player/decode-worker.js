@@ -57,8 +57,8 @@ function seek(data) {
   epoch = data.epoch;
   finished = false;
   const landed = source.seek(data.sample);
-  report('sought', { epoch, sample: landed });
   fill(data.frames);
+  report('filled', { epoch, sample: landed });
 }
 
 const handlers = {

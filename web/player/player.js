@@ -39,6 +39,8 @@ export class Player extends EventTarget {
     this.playing = false;
     this.ended = false;
     this.pendingOpen = null;
+    this.filled = Promise.resolve();
+    this.markFilled = () => {};
   }
 
   emit(type, detail = {}) {
@@ -88,7 +90,9 @@ export class Player extends EventTarget {
   }
 
   fromWorker(data) {
-    if (data.type === 'opened') {
+    if (data.type === 'filled' && data.epoch === this.epoch) {
+      this.markFilled();
+    } else if (data.type === 'opened') {
       this.pendingOpen?.resolve(data);
       this.pendingOpen = null;
     } else if (data.type === 'failed') {
@@ -120,6 +124,10 @@ export class Player extends EventTarget {
     if (!this.context) return;
     if (this.ended) this.seekToSample(0);
     this.playing = true;
+    // The first second is queued before the clock starts, so playback
+    // begins with sound rather than an underrun.
+    await this.filled;
+    if (!this.playing || !this.context) return;
     await this.context.resume();
     this.emit('state', { playing: true });
   }
@@ -145,6 +153,7 @@ export class Player extends EventTarget {
     this.epoch += 1;
     this.ended = false;
     this.position = Math.floor(sample);
+    this.filled = new Promise((resolve) => { this.markFilled = resolve; });
     const frames = Math.round(this.sampleRate * targetSeconds);
     this.node.port.postMessage({ type: 'flush', epoch: this.epoch, position: this.position });
     this.worker.postMessage({ type: 'seek', epoch: this.epoch, sample: this.position, frames });

@@ -12,12 +12,14 @@ export class ZolfSource {
     this.frameBytes = stream.bytesPerFrame;
     this.position = 0;
     this.skip = 0;
+    this.failure = null;
   }
 
   // The stream lands on a super-frame start; the frames up to `sample` are
   // decoded and dropped so that playback resumes where it was asked to.
   seek(sample) {
     const target = Math.max(0, Math.min(Math.floor(sample), this.totalSamples));
+    this.failure = null;
     const landed = this.stream.seek(target);
     this.skip = target - landed;
     this.position = target;
@@ -25,13 +27,22 @@ export class ZolfSource {
   }
 
   // Up to `frames` frames, or null at the end. A super-frame that cannot be
-  // decoded throws the script API's ZolfError.
+  // decoded throws the script API's ZolfError, once the frames before it
+  // have been handed out.
   read(frames) {
+    if (this.failure) throw this.failure;
     const pieces = [];
     let bytes = 0;
     while (bytes < frames * this.frameBytes) {
       const wanted = (frames + this.skip) * this.frameBytes - bytes;
-      let piece = this.stream.read(wanted);
+      let piece;
+      try {
+        piece = this.stream.read(wanted);
+      } catch (error) {
+        if (bytes === 0) throw error;
+        this.failure = error;
+        break;
+      }
       if (piece === null) break;
       if (this.skip > 0) {
         const dropped = Math.min(this.skip * this.frameBytes, piece.length);
