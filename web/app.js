@@ -208,6 +208,7 @@ function guarded(action) {
 }
 
 const openFile = guarded(async (file) => {
+  performance.mark('zolf:file-chosen');
   if (file) await openBytes(new Uint8Array(await file.arrayBuffer()), file.name);
 });
 

@@ -4,7 +4,7 @@
 //
 //   const zolf = await loadZolf();
 //   zolf.probe(bytes)                  -> the facts `zolf info --json` gives
-//   zolf.open(bytes, {factor | rate, bits}) -> a stream: read(maxBytes), seek(sample), lengthMs, close()
+//   zolf.open(bytes, {factor | rate, bits}) -> a stream: read(maxBytes), readInto(target), seek(sample), lengthMs, close()
 //   zolf.decodeAll(bytes, {factor | rate, bits}) -> Uint8Array, the samples `zolf decode` writes
 //
 // Errors are ZolfError exceptions carrying the command line's one-line reason.
@@ -117,6 +117,22 @@ export class ZolfStream {
   // Interleaved little-endian PCM, exactly the bytes readDecoder delivers (at
   // most maxBytes, never of two super-frames); null at the end of the stream.
   read(maxBytes = readPiece) {
+    const got = this.decodeIntoHeap(maxBytes);
+    return got === 0 ? null : this.core.module.HEAPU8.slice(this.buffer, this.buffer + got);
+  }
+
+  // The same bytes copied into `target` (a Uint8Array, at most its length of
+  // them): how many, 0 at the end. A player that reuses its buffer saves an
+  // allocation per read.
+  readInto(target) {
+    if (!(target instanceof Uint8Array)) throw new ZolfError('readInto needs a Uint8Array');
+    const got = this.decodeIntoHeap(target.length);
+    target.set(this.core.module.HEAPU8.subarray(this.buffer, this.buffer + got));
+    return got;
+  }
+
+  // Bytes readDecoder left at this.buffer; 0 at the end.
+  decodeIntoHeap(maxBytes) {
     this.requireOpen();
     const count = Math.max(1, Math.min(Math.floor(maxBytes) || 1, 0x7fffffff));
     const m = this.core.module;
@@ -128,8 +144,7 @@ export class ZolfStream {
     }
     const got = m._zolf_read(this.id, this.buffer, count);
     if (got < 0) throw new ZolfError(this.core.lastError(), this.position);
-    if (got === 0) return null;
-    return m.HEAPU8.slice(this.buffer, this.buffer + got);
+    return got;
   }
 
   // Moves to the start of the super-frame holding `sample` (output samples per

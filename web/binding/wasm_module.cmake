@@ -7,7 +7,10 @@
 # every double operation rounds as on x86-64 with SSE2. Exceptions are
 # WebAssembly's own, so the core's try blocks cost nothing on the way.
 set(ZOLF_WASM_EXCEPTIONS -fwasm-exceptions)
-target_compile_options(zolf_core PRIVATE ${ZOLF_WASM_EXCEPTIONS})
+# The core's SSE2 paths, through Emscripten's SSE2 header, become
+# WebAssembly SIMD: the same operations on the same pairs, in the same order.
+set(ZOLF_WASM_SIMD -msimd128 -msse2 -flto)
+target_compile_options(zolf_core PRIVATE ${ZOLF_WASM_EXCEPTIONS} ${ZOLF_WASM_SIMD})
 
 add_executable(zolf_wasm
   binding/json_text.cpp
@@ -19,6 +22,7 @@ target_link_libraries(zolf_wasm PRIVATE zolf_core)
 set_target_properties(zolf_wasm PROPERTIES OUTPUT_NAME zolf_core SUFFIX ".js")
 target_link_options(zolf_wasm PRIVATE
   ${ZOLF_WASM_EXCEPTIONS}
+  ${ZOLF_WASM_SIMD}
   -sMODULARIZE=1
   -sEXPORT_ES6=1
   -sEXPORT_NAME=createZolfCore

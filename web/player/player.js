@@ -59,6 +59,7 @@ export class Player extends EventTarget {
   // decoded samples ({kind: 'buffer', channels, sampleRate}); paused at 0.
   async load(request) {
     await this.unload();
+    this.awaitingSound = true;
     const opened = await this.ask('open', request, request.kind === 'buffer' ? request.channels.map((c) => c.buffer) : []);
     this.sampleRate = opened.sampleRate;
     this.totalSamples = opened.totalSamples;
@@ -108,6 +109,11 @@ export class Player extends EventTarget {
   fromRing(data) {
     if (data.epoch !== this.epoch) return;
     if (data.type === 'position') {
+      // The first sound of a file, for the benchmark.
+      if (data.playing && this.awaitingSound) {
+        this.awaitingSound = false;
+        performance.mark('zolf:sound');
+      }
       this.position = data.position;
       this.underruns = data.underruns;
       this.emit('position', { seconds: this.seconds });

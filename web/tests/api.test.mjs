@@ -71,7 +71,7 @@ test('probe gives the facts zolf info --json gives', async () => {
   for (const file of files) assert.deepEqual(probed[file], cliJson(fixtures.dir, file), file);
 });
 
-test('a stream reads exactly the bytes of decodeAll, in any piece size, and seeks to super-frame starts', async () => {
+test('a stream reads exactly the bytes of decodeAll, in any piece size and into a buffer, and seeks to super-frame starts', async () => {
   const outcome = await page.evaluate(async ({ file, fetchSource }) => {
     const bytes = await (eval(fetchSource))(file);
     const whole = window.zolf.decodeAll(bytes, { factor: 4 });
@@ -84,17 +84,18 @@ test('a stream reads exactly the bytes of decodeAll, in any piece size, and seek
     const joined = new Uint8Array(pieces.reduce((n, p) => n + p.length, 0));
     pieces.reduce((at, p) => (joined.set(p, at), at + p.length), 0);
     const sameAsWhole = joined.length === whole.length && joined.every((b, i) => b === whole[i]);
-    const endStays = stream.read(1001) === null;
+    const endStays = stream.read(1001) === null && stream.readInto(new Uint8Array(64)) === 0;
     const target = Math.floor(facts.totalSamples * 0.6);
     const landed = stream.seek(target);
-    const afterSeek = stream.read(4096);
+    const afterSeek = new Uint8Array(4096);
+    const intoCount = stream.readInto(afterSeek);
     const frameBytes = facts.channels * facts.bits / 8;
     const expectedAfterSeek = whole.subarray(landed * frameBytes, landed * frameBytes + afterSeek.length);
     const seekBytesMatch = afterSeek.every((b, i) => b === expectedAfterSeek[i]);
     stream.close();
     let readAfterClose = null;
     try { stream.read(10); } catch (error) { readAfterClose = error.message; }
-    return { facts, sameAsWhole, endStays, target, landed, seekBytesMatch, readAfterClose };
+    return { facts, sameAsWhole, endStays, target, landed, seekBytesMatch, intoCount, readAfterClose };
   }, { file: sampleFile, fetchSource: fetchInPage });
 
   assert.equal(outcome.facts.rate, 176400);
@@ -105,6 +106,7 @@ test('a stream reads exactly the bytes of decodeAll, in any piece size, and seek
   assert.equal(outcome.landed % superFrameSamples, 0);
   assert.ok(outcome.landed <= outcome.target && outcome.target - outcome.landed < superFrameSamples);
   assert.ok(outcome.seekBytesMatch, 'after a seek the bytes are those of decodeAll from there');
+  assert.equal(outcome.intoCount, 4096);
   assert.ok(Math.abs(lengthMs - (totalSamples / 176400) * 1000) <= 1, `lengthMs ${lengthMs}`);
   assert.equal(outcome.readAfterClose, 'the stream is closed');
 });

@@ -45,14 +45,15 @@ export async function launchBrowser() {
   });
 }
 
-// A page whose console errors and uncaught exceptions are collected in `errors`.
-export async function openPage(browser, url) {
+// A page whose console errors and uncaught exceptions are collected in
+// `errors`, once `ready` (a function run in the page) holds.
+export async function openPage(browser, url, ready = () => window.zolf !== undefined) {
   const page = await browser.newPage({ viewport: { width: 1280, height: 860 } });
   const errors = [];
   page.on('console', (message) => { if (message.type() === 'error') errors.push(message.text()); });
   page.on('pageerror', (error) => errors.push(`uncaught: ${error.message}`));
   await page.goto(url);
-  await page.waitForFunction(() => window.zolf !== undefined, null, { timeout: 20000 });
+  await page.waitForFunction(ready, null, { timeout: 20000 });
   return { page, errors };
 }
 
