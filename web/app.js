@@ -128,7 +128,8 @@ function startSpectrogram() {
   const seconds = baseSamples.length / baseRate;
   const topHz = (baseRate * factor) / 2;
   views.base.reset({ ...spectrogramShape, topHz, baseNyquistHz: baseRate / 2, seconds });
-  views.high.reset({ ...spectrogramShape, topHz, baseNyquistHz: baseRate / 2, seconds });
+  views.high.reset({ ...spectrogramShape, topHz, baseNyquistHz: baseRate / 2, seconds,
+                     emptyText: facts.isZolf ? '' : 'A plain WAVE file has no high-rate render' });
   $('base-caption').innerHTML = `<strong>data chunk</strong> · ${formatRate(baseRate)}`;
   $('high-caption').innerHTML = facts.isZolf
     ? `<strong>high-rate render</strong> · ${formatRate(baseRate * factor)}`

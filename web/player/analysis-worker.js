@@ -32,7 +32,8 @@ function columnTimes(columns, seconds) {
 function baseColumns({ samples, sampleRate, columns, rows, topHz, size }) {
   const seconds = samples.length / sampleRate;
   return columnTimes(columns, seconds).map((t) => {
-    const start = Math.max(0, Math.round(t * sampleRate) - size / 2);
+    // Windows stay inside the samples: zeros past the end would read as a click.
+    const start = Math.max(0, Math.min(samples.length - size, Math.round(t * sampleRate) - size / 2));
     return rowsOf(spectrumDb(samples.subarray(start, start + size), size), size, sampleRate, rows, topHz);
   });
 }

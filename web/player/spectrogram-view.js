@@ -29,9 +29,10 @@ export class SpectrogramView {
     this.layout = null;
   }
 
-  // columns x rows levels over `seconds`, rows spanning 0 .. topHz.
-  reset({ columns, rows, topHz, baseNyquistHz, seconds }) {
-    this.layout = { columns, rows, topHz, baseNyquistHz, seconds };
+  // columns x rows levels over `seconds`, rows spanning 0 .. topHz; a panel
+  // with `emptyText` shows that instead of levels.
+  reset({ columns, rows, topHz, baseNyquistHz, seconds, emptyText = '' }) {
+    this.layout = { columns, rows, topHz, baseNyquistHz, seconds, emptyText };
     this.image = new ImageData(columns, rows);
     this.pending = new OffscreenCanvas(columns, rows);
     this.filled = 0;
@@ -79,6 +80,14 @@ export class SpectrogramView {
     g.fillRect(plot.x, plot.y, plot.w, plot.h);
     if (this.filled > 0) g.drawImage(this.pending, plot.x, plot.y, plot.w, plot.h);
     this.drawAxes(g, plot);
+    if (this.layout.emptyText) {
+      g.fillStyle = '#9aa1b0';
+      g.font = '14px system-ui, sans-serif';
+      g.textAlign = 'center';
+      g.textBaseline = 'middle';
+      g.fillText(this.layout.emptyText, plot.x + plot.w / 2, plot.y + plot.h / 2);
+      return;
+    }
     this.drawNyquist(g, plot);
     this.drawPlayhead(g, plot, playheadSeconds);
   }
