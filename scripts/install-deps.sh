@@ -11,6 +11,7 @@ packages=(
   clang libclang-rt-14-dev llvm
   libsndfile1-dev libcli11-dev nlohmann-json3-dev libsoxr-dev sox hyperfine jq flac
   emscripten chromium nodejs
+  g++-aarch64-linux-gnu qemu-user
 )
 
 # The web player's browser tests drive chromium through npm's playwright-core,
