@@ -167,7 +167,10 @@ export class Player extends EventTarget {
 
   setVolume(volume) {
     this.volume = volume;
-    if (this.gain) this.gain.gain.setTargetAtTime(volume, this.context.currentTime, 0.02);
+    if (!this.gain) return;
+    // A short glide while sound runs, so that a change does not click.
+    if (this.context.state === 'running') this.gain.gain.setTargetAtTime(volume, this.context.currentTime, 0.02);
+    else this.gain.gain.value = volume;
   }
 
   async unload() {

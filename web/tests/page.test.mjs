@@ -1,6 +1,7 @@
 // The player page in chromium, as a listener uses it: open the sample through
 // the file input, play at the high rate on the audio clock, seek, a damaged
-// file, a plain WAVE file, the keyboard, and no console error in any of it.
+// file, a plain WAVE file dropped on the page, the keyboard, and no console
+// error in any of it.
 // One page load for all of it.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -107,6 +108,18 @@ test('the spectrograms show the data chunk and the render on a kHz axis with the
   assert.ok(levels.high > 3 * levels.base + 20, JSON.stringify(levels));
 });
 
+test('the factor menu plays another rate from where it was, and the volume reaches the output', async () => {
+  await page.evaluate(() => window.zolfPlayer.seek(2));
+  await page.selectOption('#factor', '2');
+  await page.waitForFunction(() => document.getElementById('rate-note').textContent.startsWith('Playing at 88.2 kHz'));
+  assert.equal(await page.evaluate(() => window.zolfPlayer.context.sampleRate), 88200);
+  assert.match(await page.locator('#rate-note').innerText(), /Playing at 88\.2 kHz \(×2 the stream's 44\.1 kHz\)/);
+  assert.equal(await page.evaluate(() => window.zolfPlayer.position), 2 * 88200);
+  assert.equal(await page.locator('#high-caption').innerText(), 'high-rate render · 88.2 kHz');
+  await page.locator('#volume').fill('0.25');
+  await page.waitForFunction(() => Math.abs(window.zolfPlayer.gain.gain.value - 0.25) < 0.01);
+});
+
 test('a damaged file plays up to the damage, then says where and why it stopped, and the page keeps working', async () => {
   await openThroughInput('damaged.wav');
   await page.waitForFunction(() => !document.getElementById('message').hidden, null, { timeout: 10000 });
@@ -121,8 +134,15 @@ test('a damaged file plays up to the damage, then says where and why it stopped,
   assert.equal(await page.locator('#message').isHidden(), true);
 });
 
-test('a plain WAVE file plays as ordinary audio, with a note that it is not ZOLF', async () => {
-  await openThroughInput('plain.wav');
+test('a plain WAVE file dropped on the page plays as ordinary audio, with a note that it is not ZOLF', async () => {
+  const dataTransfer = await page.evaluateHandle(async (name) => {
+    const transfer = new DataTransfer();
+    const bytes = await (await fetch(`fixtures/${name}`)).arrayBuffer();
+    transfer.items.add(new File([bytes], name, { type: 'audio/wav' }));
+    return transfer;
+  }, 'plain.wav');
+  await page.dispatchEvent('#open', 'drop', { dataTransfer });
+  await page.waitForFunction(() => document.getElementById('file-name').textContent === 'plain.wav');
   await page.waitForFunction(() => window.zolfPlayer.playing && window.zolfPlayer.position > 0);
   assert.equal(await page.locator('#kind-badge').innerText(), 'PLAIN WAVE');
   assert.match(await page.locator('#note').innerText(),
