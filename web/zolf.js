@@ -29,11 +29,11 @@ function asBytes(bytes) {
   throw new ZolfError('expected the bytes of a file (Uint8Array or ArrayBuffer)');
 }
 
-// A request number: absent means "the stream's choice", passed to the core as 0.
+// A request number: absent means "the stream's choice", passed to the core as NaN.
 function requestNumber(options, key) {
   const value = options?.[key];
-  if (value === undefined || value === null) return 0;
-  if (typeof value !== 'number' || !Number.isFinite(value)) throw new ZolfError(`${key} must be a number`);
+  if (value === undefined || value === null) return NaN;
+  if (!Number.isInteger(value)) throw new ZolfError(`${key} ${value} is not a whole number`);
   return value;
 }
 

@@ -5,9 +5,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "web/binding/json_text.h"
@@ -49,13 +51,17 @@ zolfweb::WebStream& streamOf(int id)
     return *found->second;
 }
 
-// A JavaScript number as a request: fractions and values past 64 bits are
-// refused by the checks that follow as any other wrong value is.
-std::int64_t requested(double value)
+// A JavaScript number as a request: NaN for one left out. The script API
+// passes whole numbers only; one past what Value holds is taken as -1,
+// which the checks that follow refuse as any other wrong value.
+template <typename Value>
+std::optional<Value> requested(double value)
 {
-    if (!std::isfinite(value) || value != std::floor(value) || std::fabs(value) > 9.0e15)
-        return -1;
-    return static_cast<std::int64_t>(value);
+    if (std::isnan(value))
+        return std::nullopt;
+    if (!(std::fabs(value) < static_cast<double>(std::numeric_limits<Value>::max())))
+        return Value{-1};
+    return static_cast<Value>(value);
 }
 
 const char* keep(std::string text)
@@ -74,12 +80,13 @@ EMSCRIPTEN_KEEPALIVE const char* zolf_probe(const char* path, const char* name)
     return guarded<const char*>(nullptr, [&] { return keep(zolfweb::streamFactsJson(path, name)); });
 }
 
-// A stream id above 0, or 0. factor and rate 0 and bits 0 leave the choice
-// to the stream.
-EMSCRIPTEN_KEEPALIVE int zolf_open(const char* path, const char* name, double factor, double rate, int bits)
+// A stream id above 0, or 0. A factor, rate or bits of NaN leaves the
+// choice to the stream.
+EMSCRIPTEN_KEEPALIVE int zolf_open(const char* path, const char* name, double factor, double rate, double bits)
 {
     return guarded(0, [&] {
-        const zolfweb::OutputRequest request{requested(factor), requested(rate), bits};
+        const zolfweb::OutputRequest request{requested<std::int64_t>(factor), requested<std::int64_t>(rate),
+                                             requested<int>(bits)};
         auto stream = std::make_unique<zolfweb::WebStream>(path, name, request);
         const int id = nextStreamId++;
         streams[id] = std::move(stream);

@@ -1,14 +1,13 @@
 #include "web/binding/web_stream.h"
 
-#include <limits>
-
 #include "decoding/stream_decoder.h"
 #include "format/chunks.h"
-#include "format/output_defaults.h"
 #include "format/zolf_words.h"
 #include "platform/file.h"
 #include "stream/decoder_factory.h"
 #include "stream/decoder_handle.h"
+#include "stream/output_choice.h"
+#include "stream/stream_description.h"
 #include "stream/stream_parser.h"
 #include "stream/why_not_decoded.h"
 #include "web/binding/refusal.h"
@@ -17,15 +16,7 @@ namespace zolfweb {
 
 namespace {
 
-constexpr bool isPowerOfTwo(std::uint64_t value) { return value != 0 && (value & (value - 1)) == 0; }
-
-std::string listRates(std::uint32_t baseRate)
-{
-    std::string text;
-    for (std::uint32_t f : zolf::factorsUpToDefaultRate(baseRate))
-        text += std::to_string(std::uint64_t{baseRate} * f) + ", ";
-    return text + "...";
-}
+constexpr zolf::OutputOptionNames apiNames{"factor", "rate", "bits"};
 
 StreamHeader zolfHeader(const std::filesystem::path& file, const std::string& name)
 {
@@ -33,46 +24,9 @@ StreamHeader zolfHeader(const std::filesystem::path& file, const std::string& na
     if (!handle.isOpen())
         throw Refusal(named(name, "cannot be opened"));
     const StreamHeader header = parseStreamHeader(handle);
-    if (header.valid != 1 || header.formatTag == 0)
+    if (probeStream(file).isZolf != 1)
         throw Refusal(named(name, zolf::notZolfStreamMessage(zolf::whyNotZolf(handle, header))));
     return header;
-}
-
-// The factor of the request, worded as the command line's --factor and
-// --rate refusals are.
-std::uint32_t chooseFactor(std::uint32_t baseRate, const OutputRequest& request)
-{
-    if (baseRate == 0)
-        throw Refusal("its sample rate is 0, so no output rate can be derived from it");
-    std::int64_t factor = zolf::factorsUpToDefaultRate(baseRate).back();
-    if (request.factor != 0) {
-        factor = request.factor;
-        if (factor < 1 || !isPowerOfTwo(static_cast<std::uint64_t>(factor)))
-            throw Refusal("factor " + std::to_string(factor) + " is not a power of two; use 1, 2, 4, 8 ...");
-    } else if (request.rate != 0) {
-        const std::int64_t rate = request.rate;
-        if (rate < 1 || rate % baseRate != 0 || !isPowerOfTwo(static_cast<std::uint64_t>(rate / baseRate)))
-            throw Refusal("rate " + std::to_string(rate) + " is not a power-of-two multiple of the stream's " +
-                          std::to_string(baseRate) + " Hz; use " + listRates(baseRate));
-        factor = rate / baseRate;
-    }
-    if (static_cast<std::uint64_t>(factor) * baseRate > std::numeric_limits<std::int32_t>::max())
-        throw Refusal("an output rate of " + std::to_string(static_cast<std::uint64_t>(factor) * baseRate) +
-                      " Hz does not fit in a WAVE header; use a smaller factor");
-    return static_cast<std::uint32_t>(factor);
-}
-
-int chooseBits(int streamBits, int requested)
-{
-    if (requested == 0)
-        return zolf::defaultOutputBits(streamBits);
-    if (requested != 16 && requested != 32)
-        throw Refusal("bits " + std::to_string(requested) + " is not a width the decoder writes; use 16 or 32");
-    if (streamBits != 16 && requested != streamBits)
-        throw Refusal(std::string(streamBits == 8 ? "an " : "a ") + std::to_string(streamBits) +
-                      "-bit stream decodes to " + std::to_string(streamBits) +
-                      "-bit samples only; a choice of 16 or 32 bits applies to 16-bit streams");
-    return requested;
 }
 
 } // namespace
@@ -82,10 +36,10 @@ WebStream::WebStream(const std::filesystem::path& file, const std::string& strea
 {
     const StreamHeader header = zolfHeader(file, name);
     try {
-        factor = chooseFactor(header.sampleRate, request);
-        bits = chooseBits(header.bitsPerSample, request.bits);
-    } catch (const Refusal& refusal) {
-        throw Refusal(named(name, refusal.what()));
+        factor = zolf::chooseUpsampleFactor(header.sampleRate, request.factor, request.rate, apiNames);
+        bits = zolf::chooseOutputBits(header.bitsPerSample, request.bits, apiNames);
+    } catch (const zolf::OutputRefused& refused) {
+        throw Refusal(named(name, refused.what()));
     }
     openDecoder(file, static_cast<int>(factor), header.bitsPerSample, bits, &handle);
     if (handle == nullptr)

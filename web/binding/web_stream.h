@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "stream/ireader.h"
@@ -9,12 +10,12 @@
 
 namespace zolfweb {
 
-// What the caller asked for; 0 leaves the choice to the stream: the highest
-// factor up to the default rate, and the default output width.
+// What the caller asked for; what it leaves out the stream chooses: the
+// highest factor up to the default rate, and the default output width.
 struct OutputRequest {
-    std::int64_t factor = 0;
-    std::int64_t rate = 0;
-    int bits = 0;
+    std::optional<std::int64_t> factor;
+    std::optional<std::int64_t> rate;
+    std::optional<int> bits;
 };
 
 // One decoder of a ZOLF stream, driven through the handle operations.

@@ -124,6 +124,9 @@ test('errors are exceptions with the command line\'s one-line reasons', async ()
       plain: failure(() => window.zolf.open(plain, { name: 'plain.wav' })),
       damaged: failure(() => window.zolf.decodeAll(damaged, { name: 'damaged.wav' })),
       factor: failure(() => window.zolf.open(damaged, { factor: 3 })),
+      factorZero: failure(() => window.zolf.open(damaged, { factor: 0 })),
+      fraction: failure(() => window.zolf.open(damaged, { factor: 2.5 })),
+      wideRate: failure(() => window.zolf.open(damaged, { rate: 44100 * 2 ** 16 })),
       rate: failure(() => window.zolf.open(damaged, { rate: 50000 })),
       bits: failure(() => window.zolf.open(eightBit, { bits: 16 })),
       notRiff: failure(() => window.zolf.probe(new TextEncoder().encode('fLaC and more'), { name: 'x.flac' })),
@@ -141,6 +144,9 @@ test('errors are exceptions with the command line\'s one-line reasons', async ()
   assert.equal(messages.damaged.position, 12 * 4096 * 4);
   // Options are named without the command line's dashes.
   assert.equal('--' + messages.factor.message, cliFailure(dir, ['decode', 'damaged.wav', '-o', 'o.wav', '--factor', '3']).replace(/^damaged\.wav: /, ''));
+  assert.equal('--' + messages.factorZero.message, cliFailure(dir, ['decode', 'damaged.wav', '-o', 'o.wav', '--factor', '0']).replace(/^damaged\.wav: /, ''));
+  assert.equal(messages.wideRate.message, cliFailure(dir, ['decode', 'damaged.wav', '-o', 'o.wav', '--rate', String(44100 * 2 ** 16)]).replace(/^damaged\.wav: /, ''));
+  assert.equal(messages.fraction.message, 'factor 2.5 is not a whole number');
   assert.equal('--' + messages.rate.message, cliFailure(dir, ['decode', 'damaged.wav', '-o', 'o.wav', '--rate', '50000']).replace(/^damaged\.wav: /, ''));
   assert.equal(messages.bits.message, cliFailure(dir, ['decode', 'table-8bit-1ch-mix0.wav', '-o', 'o.wav', '--bits', '16']).replace(/^table-8bit-1ch-mix0\.wav: /, ''));
   assert.equal(messages.notRiff.message, 'x.flac: not a RIFF/WAVE file');
