@@ -14,6 +14,7 @@
 #include "cli/stream_decoders.h"
 #include "cli/stream_facts.h"
 #include "cli/wave_output.h"
+#include "stream/why_not_decoded.h"
 
 namespace zolfcli {
 
@@ -50,9 +51,9 @@ std::optional<std::string> undecodedRun(const DecodeOptions& options, std::uint6
         return std::nullopt;
     const std::string reason = failed != end ? std::string(ZOLFover::describeFault(*failed))
                                              : std::string("a seek cannot reach it");
-    return displayName(options.input) + ": super-frame " +
-           std::to_string(first + static_cast<std::uint64_t>(failed - faults.begin())) + " of " +
-           std::to_string(total) + " cannot be decoded: " + reason +
+    return displayName(options.input) + ": " +
+           zolf::undecodedSuperFrameMessage(first + static_cast<std::uint64_t>(failed - faults.begin()), total,
+                                            reason) +
            (toStream ? "; the output stream ends before it" : "; no output written") +
            " (zolf verify lists every bad super-frame)";
 }
@@ -76,8 +77,8 @@ std::vector<std::string> silenceUndecoded(const DecodeOptions& options, std::uin
         std::fill_n(buffer + i * superFrameBytes, superFrameBytes, silenceByte(outputBits));
         const std::string reason =
             i < reached ? std::string(ZOLFover::describeFault(fault)) : std::string("a seek cannot reach it");
-        lines.push_back("zolf: " + displayName(options.input) + ": super-frame " + std::to_string(first + i) +
-                        " of " + std::to_string(total) + " cannot be decoded: " + reason + "; written as silence");
+        lines.push_back("zolf: " + displayName(options.input) + ": " +
+                        zolf::undecodedSuperFrameMessage(first + i, total, reason) + "; written as silence");
     }
     return lines;
 }

@@ -1,71 +1,36 @@
 #include "cli/rate_choice.h"
 
-#include <limits>
-#include <string>
-
 #include "cli/cli_error.h"
-#include "format/output_defaults.h"
+#include "stream/output_choice.h"
 
 namespace zolfcli {
 
 namespace {
 
-// libsndfile and the WAVE header carry the rate as a signed 32-bit number.
-constexpr std::uint64_t highestWaveRate = std::numeric_limits<std::int32_t>::max();
+constexpr zolf::OutputOptionNames commandLineNames{"--factor", "--rate", "--bits"};
 
-std::string listRates(std::uint32_t baseRate)
+// Runs `choose`, turning the core's refusal into the command's error.
+template <typename Choice>
+auto asCliError(Choice choose)
 {
-    std::string text;
-    for (std::uint32_t factor : factorsUpToDefaultRate(baseRate))
-        text += std::to_string(std::uint64_t{baseRate} * factor) + ", ";
-    return text + "...";
+    try {
+        return choose();
+    } catch (const zolf::OutputRefused& refused) {
+        throw refused.streamAtFault() ? inputError(refused.what()) : usageError(refused.what());
+    }
 }
 
 } // namespace
 
-std::vector<std::uint32_t> factorsUpToDefaultRate(std::uint32_t baseRate)
-{
-    std::vector<std::uint32_t> factors{1};
-    if (baseRate == 0)
-        return factors;
-    while (std::uint64_t{baseRate} * factors.back() * 2 <= zolf::highestDefaultOutputRate)
-        factors.push_back(factors.back() * 2);
-    return factors;
-}
-
 std::uint32_t chooseFactor(std::uint32_t baseRate, const RateRequest& request)
 {
-    if (baseRate == 0)
-        throw inputError("its sample rate is 0, so no output rate can be derived from it");
-
-    std::int64_t factor = factorsUpToDefaultRate(baseRate).back();
-    if (request.factor) {
-        factor = *request.factor;
-        if (factor < 1 || !isPowerOfTwo(static_cast<std::uint64_t>(factor)))
-            throw usageError("--factor " + std::to_string(factor) + " is not a power of two; use 1, 2, 4, 8 ...");
-    } else if (request.rate) {
-        const std::int64_t rate = *request.rate;
-        if (rate < 1 || rate % baseRate != 0 || !isPowerOfTwo(static_cast<std::uint64_t>(rate / baseRate)))
-            throw usageError("--rate " + std::to_string(rate) + " is not a power-of-two multiple of the stream's " +
-                             std::to_string(baseRate) + " Hz; use " + listRates(baseRate));
-        factor = rate / baseRate;
-    }
-    if (static_cast<std::uint64_t>(factor) * baseRate > highestWaveRate)
-        throw usageError("an output rate of " + std::to_string(static_cast<std::uint64_t>(factor) * baseRate) +
-                         " Hz does not fit in a WAVE header; use a smaller factor");
-    return static_cast<std::uint32_t>(factor);
+    return asCliError(
+        [&] { return zolf::chooseUpsampleFactor(baseRate, request.factor, request.rate, commandLineNames); });
 }
 
 int chooseOutputBits(int streamBits, std::optional<int> requestedBits)
 {
-    if (!requestedBits)
-        return zolf::defaultOutputBits(streamBits);
-    if (*requestedBits != 16 && *requestedBits != 32)
-        throw usageError("--bits " + std::to_string(*requestedBits) + " is not a width the decoder writes; use 16 or 32");
-    if (streamBits != 16 && *requestedBits != streamBits)
-        throw usageError(std::string(streamBits == 8 ? "an " : "a ") + std::to_string(streamBits) + "-bit stream decodes to " + std::to_string(streamBits) +
-                         "-bit samples only; a choice of 16 or 32 bits applies to 16-bit streams");
-    return *requestedBits;
+    return asCliError([&] { return zolf::chooseOutputBits(streamBits, requestedBits, commandLineNames); });
 }
 
 } // namespace zolfcli

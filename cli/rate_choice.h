@@ -4,14 +4,11 @@
 #include <optional>
 #include <vector>
 
+#include "format/output_defaults.h"
+
 namespace zolfcli {
 
-constexpr bool isPowerOfTwo(std::uint64_t value) { return value != 0 && (value & (value - 1)) == 0; }
-
-// Factors 1, 2, 4 ... whose rate base x factor stays at or below
-// zolf::highestDefaultOutputRate; at least factor 1, even for a base rate
-// above it.
-std::vector<std::uint32_t> factorsUpToDefaultRate(std::uint32_t baseRate);
+using zolf::factorsUpToDefaultRate;
 
 // What the command line asked for; at most one of the two is set.
 struct RateRequest {
@@ -19,16 +16,17 @@ struct RateRequest {
     std::optional<std::int64_t> rate;
 };
 
-// The upsample factor to decode with: the requested one, or the highest of
-// factorsUpToDefaultRate. Throws a usage error for a factor that is not a
-// power of two, a rate that is not a power-of-two multiple of the base rate,
-// and an output rate that a WAVE header cannot hold. A base rate of 0 is an
-// input error.
+// The upsample factor to decode with, as zolf::chooseUpsampleFactor chooses
+// it: the requested one, or the highest of factorsUpToDefaultRate. Throws a
+// usage error for a factor that is not a power of two, a rate that is not a
+// power-of-two multiple of the base rate, and an output rate that a WAVE
+// header cannot hold. A base rate of 0 is an input error.
 std::uint32_t chooseFactor(std::uint32_t baseRate, const RateRequest& request);
 
-// Sample width of the decoded output: the requested one or
-// zolf::defaultOutputBits. Only 16-bit streams may ask for 16 or 32; asking
-// another stream for a width not its own is a usage error.
+// Sample width of the decoded output, as zolf::chooseOutputBits chooses it:
+// the requested one or zolf::defaultOutputBits. Only 16-bit streams may ask
+// for 16 or 32; asking another stream for a width not its own is a usage
+// error.
 int chooseOutputBits(int streamBits, std::optional<int> requestedBits);
 
 } // namespace zolfcli

@@ -13,6 +13,7 @@
 #include "format/output_defaults.h"
 #include "platform/file.h"
 #include "stream/stream_parser.h"
+#include "stream/why_not_decoded.h"
 #include "superframe/channels_mixing.h"
 
 namespace zolfcli {
@@ -33,39 +34,6 @@ std::optional<std::string> whyUnreadable(const std::filesystem::path& file)
         return std::string("cannot be read: ") + std::strerror(errno);
     std::fclose(handle);
     return std::nullopt;
-}
-
-std::string hex16(std::uint32_t value)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%04X", value & 0xFFFF);
-    return text;
-}
-
-// Where the walk of a RIFF/WAVE file stopped short of a ZOLF stream.
-std::string whyNotZolf(platform::File& file, const StreamHeader& header)
-{
-    if (header.fmtId == zolf::fmtChunkId && header.formatTag != zolf::pcmFormatTag)
-        return header.formatTag == 0xFFFF ? "its fmt chunk is cut short"
-                                          : "its format tag is " + hex16(header.formatTag) + ", not PCM (1)";
-    if (header.dataId != zolf::dataChunkId)
-        return "the chunk walk finds no data chunk";
-    if (header.fmtId != zolf::fmtChunkId)
-        return "its data chunk comes before any fmt chunk";
-    if (header.dataStart + header.dataSize >= file.size())
-        return "its data chunk runs to the end of the file: there is no ZOLF extension";
-
-    std::uint8_t bytes[zolf::chunkHeaderBytes] = {};
-    const std::uint32_t zolfHeader = zolf::zolfHeaderStart(header.dataStart, header.dataSize);
-    const bool read = file.seek(zolfHeader, platform::SeekOrigin::begin) &&
-                      file.read(bytes, sizeof bytes) == static_cast<std::int32_t>(sizeof bytes);
-    const zolf::ChunkHeader zolfChunk = zolf::loadChunkHeader(bytes);
-    if (!read || zolfChunk.id != zolf::zolfChunkId)
-        return "there is no ZOLF chunk where its data chunk ends";
-    if (zolfChunk.size != zolf::zolfChunkSize)
-        return "its ZOLF chunk is " + std::to_string(zolfChunk.size) + " bytes, not " +
-               std::to_string(zolf::zolfChunkSize);
-    return "its MAP or FIND chunk is missing or cut short";
 }
 
 std::optional<WaveSummary> readWaveSummary(const std::filesystem::path& file)
@@ -134,7 +102,7 @@ StreamFacts inspectStream(const std::filesystem::path& file)
     facts.wave = readWaveSummary(file);
     if (!riffWave && !facts.wave)
         throw inputError(displayName(file) + ": not a RIFF/WAVE file");
-    facts.notZolfReason = riffWave ? whyNotZolf(handle, facts.header) : "it does not begin with RIFF ... WAVE";
+    facts.notZolfReason = zolf::whyNotZolf(handle, facts.header);
     return facts;
 }
 
@@ -142,8 +110,7 @@ StreamFacts inspectZolfStream(const std::filesystem::path& file)
 {
     StreamFacts facts = inspectStream(file);
     if (!facts.isZolf)
-        throw inputError(displayName(file) + ": not a ZOLF stream (" + facts.notZolfReason +
-                         "); a plain WAVE file plays as it is");
+        throw inputError(displayName(file) + ": " + zolf::notZolfStreamMessage(facts.notZolfReason));
     return facts;
 }
 

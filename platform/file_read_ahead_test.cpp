@@ -217,8 +217,9 @@ private:
     bool guarded = false;
 };
 
-#ifdef _WIN32
-// Wine checks the whole destination before reading and refuses it at once.
+#if defined(_WIN32) || defined(ZOLF_QEMU_USER)
+// Wine, and qemu's user-mode emulation that runs the arm64 tests, check the
+// whole destination before reading and refuse it at once.
 constexpr bool systemReadsUpToTheFault = false;
 #else
 constexpr bool systemReadsUpToTheFault = true;

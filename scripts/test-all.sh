@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Builds every preset with warnings as errors and runs all their tests:
-# native, win32 (under Wine), asan (AddressSanitizer + UndefinedBehaviorSanitizer)
-# and tsan (ThreadSanitizer); then fuzzes each fuzz target for 30 seconds
-# (fuzz/run_fuzzers.sh). Stops at the first failure; a fuzzer finding is one.
+# native, wasm (the web player in chromium, checked against the native build),
+# win32 (under Wine), arm64 (under qemu-aarch64), asan (AddressSanitizer +
+# UndefinedBehaviorSanitizer) and tsan (ThreadSanitizer); then fuzzes each
+# fuzz target for 30 seconds (fuzz/run_fuzzers.sh). Stops at the first
+# failure; a fuzzer finding is one.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 bash scripts/install-deps.sh
 
-for preset in native win32 asan tsan; do
+for preset in native wasm win32 arm64 asan tsan; do
   echo "=== $preset"
   cmake --preset "$preset" -DZOLF_WERROR=ON
   cmake --build --preset "$preset"

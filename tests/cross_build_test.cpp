@@ -1,6 +1,7 @@
 // Decodes random well-formed streams and compares the results with
 // fingerprints recorded from the 64-bit Linux build. The Windows build runs
-// the same test under Wine. The PCM alone would hide most numeric faults in
+// the same test under Wine, and the web player's tests check the same
+// fingerprints in a browser. The PCM alone would hide most numeric faults in
 // its truncation, so the reconstructed doubles are fingerprinted too: a fused
 // or extended-precision operation anywhere changes them in the last place.
 #include <gtest/gtest.h>
@@ -12,19 +13,21 @@
 #include "superframe/azolf_over.h"
 #include "superframe/channels_mixing.h"
 #include "tests/support/random_stream.h"
+#include "tests/support/recorded_decodes.h"
+
+namespace zolftest {
+
+// Found by argument lookup, so it lives in the namespace of the type.
+void PrintTo(const RecordedDecode& decode, std::ostream* out)
+{
+    *out << decode.name;
+}
+
+} // namespace zolftest
 
 namespace {
 
-using zolftest::RandomStreamOptions;
-
-struct RecordedDecode {
-    const char* name;
-    RandomStreamOptions stream;
-    int upsampleFactor;
-    int outputBits;
-    std::uint64_t fingerprint;       // of the PCM
-    std::uint64_t doublesFingerprint; // of every reconstructed and mixed double
-};
+using zolftest::RecordedDecode;
 
 // Decodes a stream from memory and fingerprints the doubles each super-frame
 // leaves for the output stage.
@@ -93,34 +96,6 @@ private:
     zolftest::Bytes doubles;
 };
 
-RandomStreamOptions options(std::uint32_t seed, std::uint16_t bits, std::uint32_t channels, std::uint32_t mixing,
-                            std::uint32_t divisor)
-{
-    RandomStreamOptions o;
-    o.seed = seed;
-    o.bitsPerSample = bits;
-    o.channelCount = channels;
-    o.mixingMode = mixing;
-    o.domainPositionDivisor = divisor;
-    return o;
-}
-
-const RecordedDecode recorded[] = {
-    {"stereo16_LplusR_x1", options(11, 16, 2, 0, 7), 1, 32, 0x06691c273c113103, 0x28996b5bfde9ab19},
-    {"stereo16_LplusR_x2", options(11, 16, 2, 0, 7), 2, 32, 0x35205427eaa68ef6, 0xca36672941cae383},
-    {"stereo16_LplusR_x4", options(11, 16, 2, 0, 7), 4, 32, 0x6abc5ec636314b12, 0x5aaf6c8c6418704c},
-    {"stereo16_as16_x4", options(11, 16, 2, 0, 7), 4, 16, 0x0cf8976f4d08e855, 0x5aaf6c8c6418704c},
-    {"stereo16_LminusR_d41_x8", options(12, 16, 2, 1, 41), 8, 32, 0x129dde685b850ec5, 0xeaf92abc3e573767},
-    {"mono8_d49_x2", options(13, 8, 1, 2, 49), 2, 8, 0xdf7b63d0d7c9aa06, 0xe6d7f8aef963cdab},
-    {"quad32_d3_x4", options(14, 32, 4, 0, 3), 4, 32, 0x341eec86342d0635, 0x4142b1af55ce5643},
-    {"stereo32_none_d1_x16", options(15, 32, 2, 2, 1), 16, 32, 0xabc17b2446352b57, 0x9f29dc289b479993},
-};
-
-void PrintTo(const RecordedDecode& decode, std::ostream* out)
-{
-    *out << decode.name;
-}
-
 class CrossBuildDecode : public testing::TestWithParam<RecordedDecode> {};
 
 TEST_P(CrossBuildDecode, MatchesRecordedFingerprint)
@@ -157,7 +132,7 @@ TEST_P(CrossBuildDecode, ReconstructedDoublesMatchRecordedFingerprint)
     EXPECT_EQ(actual, c.doublesFingerprint) << "doubles fingerprint " << text;
 }
 
-INSTANTIATE_TEST_SUITE_P(RandomStreams, CrossBuildDecode, testing::ValuesIn(recorded),
+INSTANTIATE_TEST_SUITE_P(RandomStreams, CrossBuildDecode, testing::ValuesIn(zolftest::recordedDecodes),
                          [](const testing::TestParamInfo<RecordedDecode>& info) { return info.param.name; });
 
 } // namespace

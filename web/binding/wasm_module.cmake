@@ -1,0 +1,49 @@
+# zolf_core.js and zolf_core.wasm: the decoding core and the binding the
+# script API (web/zolf.js) calls, copied into web/build/ where the page
+# loads them from.
+#
+# The numeric flags are the core's own (cmake/ZolfCompileOptions.cmake: no
+# contraction, never fast math); WebAssembly has no extended precision, so
+# every double operation rounds as on x86-64 with SSE2. Exceptions are
+# WebAssembly's own, so the core's try blocks cost nothing on the way.
+set(ZOLF_WASM_EXCEPTIONS -fwasm-exceptions)
+# The core's SSE2 paths, through Emscripten's SSE2 header, become
+# WebAssembly SIMD: the same operations on the same pairs, in the same order.
+set(ZOLF_WASM_SIMD -msimd128 -msse2 -flto)
+target_compile_options(zolf_core PRIVATE ${ZOLF_WASM_EXCEPTIONS} ${ZOLF_WASM_SIMD})
+
+add_executable(zolf_wasm
+  binding/json_text.cpp
+  binding/stream_probe_json.cpp
+  binding/web_stream.cpp
+  binding/exports.cpp)
+target_compile_options(zolf_wasm PRIVATE ${ZOLF_WASM_EXCEPTIONS})
+target_link_libraries(zolf_wasm PRIVATE zolf_core)
+set_target_properties(zolf_wasm PROPERTIES OUTPUT_NAME zolf_core SUFFIX ".js")
+target_link_options(zolf_wasm PRIVATE
+  ${ZOLF_WASM_EXCEPTIONS}
+  ${ZOLF_WASM_SIMD}
+  -sMODULARIZE=1
+  -sEXPORT_ES6=1
+  -sEXPORT_NAME=createZolfCore
+  -sENVIRONMENT=web,worker
+  -sALLOW_MEMORY_GROWTH=1
+  -sMAXIMUM_MEMORY=4GB
+  -sFILESYSTEM=1
+  -sEXPORTED_RUNTIME_METHODS=FS,UTF8ToString,stringToUTF8,lengthBytesUTF8
+  -sEXPORTED_FUNCTIONS=_malloc,_free)
+
+# The page serves web/ as it is: the module goes beside it, with the bundled
+# sample its button plays.
+add_custom_command(TARGET zolf_wasm POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_SOURCE_DIR}/web/build
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE_DIR:zolf_wasm>/zolf_core.js $<TARGET_FILE_DIR:zolf_wasm>/zolf_core.wasm
+          ${PROJECT_SOURCE_DIR}/samples/fractal-etude.wav ${PROJECT_SOURCE_DIR}/web/build/)
+
+# The browser tests (web/tests/, node's test runner driving chromium) compare
+# this module with the native build's zolf, so that build comes first.
+foreach(group api page)
+  add_test(NAME web_${group}
+           COMMAND node --test ${PROJECT_SOURCE_DIR}/web/tests/${group}.test.mjs
+           WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/web/tests)
+endforeach()

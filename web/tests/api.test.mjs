@@ -1,0 +1,158 @@
+// The script API in a real browser: bit-exact against the native build, the
+// facts `zolf info --json` gives, reads and seeks, and the command line's
+// error messages. One page load for all of it.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { launchBrowser, openPage, requireNativeBuild, startServer } from './harness.mjs';
+import { cliFailure, cliJson, sampleFile, writeFixtures } from './fixtures.mjs';
+
+let fixtures;
+let server;
+let browser;
+let page;
+let errors;
+
+before(async () => {
+  await requireNativeBuild();
+  fixtures = writeFixtures();
+  server = await startServer(fixtures.dir);
+  browser = await launchBrowser();
+  ({ page, errors } = await openPage(browser, server.url));
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+});
+
+// Runs in the page: fetches a fixture's bytes.
+const fetchInPage = `async (name) => new Uint8Array(await (await fetch('fixtures/' + name)).arrayBuffer())`;
+
+test('decodeAll gives the native zolf decode samples byte for byte, and the recorded fingerprints', async () => {
+  const results = await page.evaluate(async ({ decodes, fetchSource }) => {
+    const fetchBytes = eval(fetchSource);
+    const fnv = (bytes) => {
+      let hash = 0xcbf29ce484222325n;
+      for (const byte of bytes) hash = BigInt.asUintN(64, (hash ^ BigInt(byte)) * 0x100000001b3n);
+      return hash.toString(16).padStart(16, '0');
+    };
+    const out = [];
+    for (const d of decodes) {
+      const bits = d.streamBits === 16 ? d.outputBits : undefined;
+      const got = window.zolf.decodeAll(await fetchBytes(d.file), { factor: d.factor, bits });
+      const expected = await fetchBytes(d.expected);
+      let firstDifference = got.length === expected.length ? -1 : Math.min(got.length, expected.length);
+      for (let i = 0; i < Math.min(got.length, expected.length) && firstDifference < 0; ++i)
+        if (got[i] !== expected[i]) firstDifference = i;
+      out.push({ name: `${d.file} x${d.factor} ${d.outputBits}-bit`, length: got.length, firstDifference,
+                 fingerprint: d.fingerprint, actual: d.fingerprint ? fnv(got) : null });
+    }
+    return out;
+  }, { decodes: fixtures.manifest.decodes, fetchSource: fetchInPage });
+
+  assert.equal(results.length, fixtures.manifest.decodes.length);
+  const differing = results.filter((r) => r.firstDifference >= 0 || r.length === 0);
+  assert.deepEqual(differing, [], 'decodes that differ from the native build');
+  const recorded = results.filter((r) => r.fingerprint);
+  assert.equal(recorded.length, 8);
+  for (const r of recorded) assert.equal(r.actual, r.fingerprint, r.name);
+  for (const widths of [8, 16, 32]) assert.ok(results.some((r) => r.name.includes(`${widths}bit`)));
+});
+
+test('probe gives the facts zolf info --json gives', async () => {
+  const files = [sampleFile, 'table-8bit-1ch-mix2.wav', 'table-16bit-3ch-mix1.wav', 'table-32bit-4ch-mix0.wav',
+                 'damaged.wav', 'plain.wav'];
+  const probed = await page.evaluate(async ({ files, fetchSource }) => {
+    const fetchBytes = eval(fetchSource);
+    const out = {};
+    for (const file of files) out[file] = window.zolf.probe(await fetchBytes(file), { name: file });
+    return out;
+  }, { files, fetchSource: fetchInPage });
+  for (const file of files) assert.deepEqual(probed[file], cliJson(fixtures.dir, file), file);
+});
+
+test('a stream reads exactly the bytes of decodeAll, in any piece size and into a buffer, and seeks to super-frame starts', async () => {
+  const outcome = await page.evaluate(async ({ file, fetchSource }) => {
+    const bytes = await (eval(fetchSource))(file);
+    const whole = window.zolf.decodeAll(bytes, { factor: 4 });
+    const stream = window.zolf.open(bytes, { factor: 4 });
+    const facts = { rate: stream.sampleRate, channels: stream.channels, bits: stream.bits,
+                    lengthMs: stream.lengthMs, totalSamples: stream.totalSamples,
+                    superFrameSamples: stream.superFrameSamples };
+    const pieces = [];
+    for (let piece = stream.read(1001); piece !== null; piece = stream.read(1001)) pieces.push(piece);
+    const joined = new Uint8Array(pieces.reduce((n, p) => n + p.length, 0));
+    pieces.reduce((at, p) => (joined.set(p, at), at + p.length), 0);
+    const sameAsWhole = joined.length === whole.length && joined.every((b, i) => b === whole[i]);
+    const endStays = stream.read(1001) === null && stream.readInto(new Uint8Array(64)) === 0;
+    const target = Math.floor(facts.totalSamples * 0.6);
+    const landed = stream.seek(target);
+    const afterSeek = new Uint8Array(4096);
+    const intoCount = stream.readInto(afterSeek);
+    const frameBytes = facts.channels * facts.bits / 8;
+    const expectedAfterSeek = whole.subarray(landed * frameBytes, landed * frameBytes + afterSeek.length);
+    const seekBytesMatch = afterSeek.every((b, i) => b === expectedAfterSeek[i]);
+    stream.close();
+    let readAfterClose = null;
+    try { stream.read(10); } catch (error) { readAfterClose = error.message; }
+    return { facts, sameAsWhole, endStays, target, landed, seekBytesMatch, intoCount, readAfterClose };
+  }, { file: sampleFile, fetchSource: fetchInPage });
+
+  assert.equal(outcome.facts.rate, 176400);
+  assert.equal(outcome.facts.bits, 32);
+  assert.ok(outcome.sameAsWhole, 'pieces of 1001 bytes join to decodeAll');
+  assert.ok(outcome.endStays, 'the end stays the end');
+  const { superFrameSamples, totalSamples, lengthMs } = outcome.facts;
+  assert.equal(outcome.landed % superFrameSamples, 0);
+  assert.ok(outcome.landed <= outcome.target && outcome.target - outcome.landed < superFrameSamples);
+  assert.ok(outcome.seekBytesMatch, 'after a seek the bytes are those of decodeAll from there');
+  assert.equal(outcome.intoCount, 4096);
+  assert.ok(Math.abs(lengthMs - (totalSamples / 176400) * 1000) <= 1, `lengthMs ${lengthMs}`);
+  assert.equal(outcome.readAfterClose, 'the stream is closed');
+});
+
+test('errors are exceptions with the command line\'s one-line reasons', async () => {
+  const messages = await page.evaluate(async (fetchSource) => {
+    const fetchBytes = eval(fetchSource);
+    const failure = (call) => {
+      try { call(); return null; } catch (error) { return { name: error.name, message: error.message, position: error.position }; }
+    };
+    const plain = await fetchBytes('plain.wav');
+    const damaged = await fetchBytes('damaged.wav');
+    const eightBit = await fetchBytes('table-8bit-1ch-mix0.wav');
+    return {
+      plain: failure(() => window.zolf.open(plain, { name: 'plain.wav' })),
+      damaged: failure(() => window.zolf.decodeAll(damaged, { name: 'damaged.wav' })),
+      factor: failure(() => window.zolf.open(damaged, { factor: 3 })),
+      factorZero: failure(() => window.zolf.open(damaged, { factor: 0 })),
+      fraction: failure(() => window.zolf.open(damaged, { factor: 2.5 })),
+      wideRate: failure(() => window.zolf.open(damaged, { rate: 44100 * 2 ** 16 })),
+      rate: failure(() => window.zolf.open(damaged, { rate: 50000 })),
+      bits: failure(() => window.zolf.open(eightBit, { bits: 16 })),
+      notRiff: failure(() => window.zolf.probe(new TextEncoder().encode('fLaC and more'), { name: 'x.flac' })),
+      notBytes: failure(() => window.zolf.probe('a string')),
+    };
+  }, fetchInPage);
+
+  const dir = fixtures.dir;
+  assert.equal(messages.plain.name, 'ZolfError');
+  assert.equal(messages.plain.message, cliFailure(dir, ['decode', 'plain.wav', '-o', 'out.wav']));
+  // The command line adds what it did with its output file.
+  const damagedCli = cliFailure(dir, ['decode', 'damaged.wav', '-o', 'out.wav']);
+  assert.ok(damagedCli.startsWith(messages.damaged.message + ';'), `${messages.damaged.message} / ${damagedCli}`);
+  assert.match(messages.damaged.message, /^damaged\.wav: super-frame 12 of 40 cannot be decoded: /);
+  assert.equal(messages.damaged.position, 12 * 4096 * 4);
+  // Options are named without the command line's dashes.
+  assert.equal('--' + messages.factor.message, cliFailure(dir, ['decode', 'damaged.wav', '-o', 'o.wav', '--factor', '3']).replace(/^damaged\.wav: /, ''));
+  assert.equal('--' + messages.factorZero.message, cliFailure(dir, ['decode', 'damaged.wav', '-o', 'o.wav', '--factor', '0']).replace(/^damaged\.wav: /, ''));
+  assert.equal(messages.wideRate.message, cliFailure(dir, ['decode', 'damaged.wav', '-o', 'o.wav', '--rate', String(44100 * 2 ** 16)]).replace(/^damaged\.wav: /, ''));
+  assert.equal(messages.fraction.message, 'factor 2.5 is not a whole number');
+  assert.equal('--' + messages.rate.message, cliFailure(dir, ['decode', 'damaged.wav', '-o', 'o.wav', '--rate', '50000']).replace(/^damaged\.wav: /, ''));
+  assert.equal(messages.bits.message, cliFailure(dir, ['decode', 'table-8bit-1ch-mix0.wav', '-o', 'o.wav', '--bits', '16']).replace(/^table-8bit-1ch-mix0\.wav: /, ''));
+  assert.equal(messages.notRiff.message, 'x.flac: not a RIFF/WAVE file');
+  assert.match(messages.notBytes.message, /expected the bytes of a file/);
+});
+
+test('nothing reached the console as an error', () => {
+  assert.deepEqual(errors, []);
+});
