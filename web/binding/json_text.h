@@ -21,6 +21,7 @@ public:
     JsonObject& add(std::string_view key, std::string_view text) { return member(key, jsonString(text)); }
     JsonObject& add(std::string_view key, const char* text) { return member(key, jsonString(text)); }
     JsonObject& add(std::string_view key, bool value) { return member(key, value ? "true" : "false"); }
+    JsonObject& addNull(std::string_view key) { return member(key, "null"); }
     JsonObject& add(std::string_view key, std::int64_t value) { return member(key, std::to_string(value)); }
     JsonObject& add(std::string_view key, std::uint64_t value) { return member(key, std::to_string(value)); }
     JsonObject& add(std::string_view key, int value) { return member(key, std::to_string(value)); }

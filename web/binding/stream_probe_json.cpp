@@ -10,6 +10,7 @@
 #include "stream/decoder_factory.h"
 #include "stream/stream_description.h"
 #include "stream/stream_parser.h"
+#include "stream/true_length.h"
 #include "stream/why_not_decoded.h"
 #include "superframe/channels_mixing.h"
 #include "web/binding/json_text.h"
@@ -48,7 +49,12 @@ std::string zolfJson(const std::string& name, const StreamDescription& d,
     const auto& words = header.zolfWords;
     const std::uint64_t dataFrames = zolf::dataFrames(header.dataSize, header.blockAlign);
     const std::uint64_t superFrames = zolf::wholeSuperFrames(dataFrames, words);
-    const std::uint64_t samples = superFrames * zolf::baseSamplesPerSuperFrame(words);
+    // A stream that records its length ends inside its last super-frame.
+    const std::uint64_t wholeSamples = superFrames * zolf::baseSamplesPerSuperFrame(words);
+    const std::uint64_t samples = zolf::trueOutputSamples(header, 1).value_or(wholeSamples);
+    const zolf::TrueLength& length = header.trueLength;
+    const std::uint64_t durationFrames = length.frames != 0 ? length.frames : samples;
+    const std::uint32_t durationRate = length.frames != 0 ? length.rate : header.sampleRate;
 
     std::vector<std::uint64_t> factors;
     std::vector<std::uint64_t> rates;
@@ -71,9 +77,16 @@ std::string zolfJson(const std::string& name, const StreamDescription& d,
     JsonObject json;
     json.add("file", name).add("isZolf", true).add("fmt", fmtJson(d)).add("zolf", wordsJson).add("mixer", mixer);
     json.add("superFrames", superFrames).add("samplesPerSuperFrame", zolf::baseSamplesPerSuperFrame(words));
-    json.add("samplesPerChannel", samples).add("undecodedSamples", dataFrames - samples);
-    json.add("durationSeconds", seconds(samples, header.sampleRate));
+    json.add("samplesPerChannel", samples).add("undecodedSamples", dataFrames - wholeSamples);
+    json.add("paddingSamples", wholeSamples - samples);
+    json.add("durationSeconds", seconds(durationFrames, durationRate));
     json.add("outputRates", rates).add("upsampleFactors", factors);
+    if (length.frames != 0)
+        json.add("recordedLength", JsonObject().add("frames", length.frames).add("rate", length.rate));
+    else
+        json.addNull("recordedLength");
+    if (header.trueLengthIgnored != 0)
+        json.add("recordedLengthIgnored", true);
     if (factors.empty())
         json.add("decoderFault", zolf::describeOpenFault(decoderFault(header, 1)));
     return json.text();

@@ -61,7 +61,7 @@ test('decodeAll gives the native zolf decode samples byte for byte, and the reco
 
 test('probe gives the facts zolf info --json gives', async () => {
   const files = [sampleFile, 'table-8bit-1ch-mix2.wav', 'table-16bit-3ch-mix1.wav', 'table-32bit-4ch-mix0.wav',
-                 'damaged.wav', 'plain.wav'];
+                 'recorded-length.wav', 'damaged.wav', 'plain.wav'];
   const probed = await page.evaluate(async ({ files, fetchSource }) => {
     const fetchBytes = eval(fetchSource);
     const out = {};

@@ -89,6 +89,18 @@ void addTable(const fs::path& dir, std::vector<Decode>& decodes)
     }
 }
 
+// A stream that records its length, 100 frames short of its last
+// super-frame: the decode ends there.
+void addRecordedLength(const fs::path& dir, std::vector<Decode>& decodes)
+{
+    zolftest::RandomStreamOptions o;
+    o.seed = 21;
+    o.recordedFrames = 3 * 256 - 100;
+    write(dir / "recorded-length.wav", zolftest::buildZolfFile(zolftest::randomStream(o)));
+    for (int factor = 1; factor <= 16; factor *= 2)
+        decodes.push_back({"recorded-length.wav", factor, 16, 32, ""});
+}
+
 // 3.7 s of a random stereo stream whose MAP span of super-frame 12 (of 40)
 // runs backwards: it plays for 1.1 s and stops there.
 void writeDamaged(const fs::path& dir)
@@ -127,6 +139,7 @@ void writeTests(const fs::path& dir)
     std::vector<Decode> decodes;
     addRecorded(dir, decodes);
     addTable(dir, decodes);
+    addRecordedLength(dir, decodes);
     writeDamaged(dir);
     writePlainWave(dir);
     std::string manifest = "{\"decodes\":[\n";
