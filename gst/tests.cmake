@@ -8,7 +8,8 @@ target_compile_definitions(zolf_gst_tests PRIVATE
   ZOLF_GST_PLUGIN_DIR="$<TARGET_FILE_DIR:gstzolf>"
   ZOLF_GST_TEST_REGISTRY="${CMAKE_CURRENT_BINARY_DIR}/test-registry.bin")
 add_dependencies(zolf_gst_tests gstzolf)
-gtest_discover_tests(zolf_gst_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+gtest_discover_tests(zolf_gst_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+  PROPERTIES ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/tests/lsan.supp")
 
 # The GStreamer tools load the plugin into their own, unsanitized
 # processes, which a sanitized plugin cannot be loaded into.

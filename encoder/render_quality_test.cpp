@@ -1,0 +1,127 @@
+// The default encode renders the high rate as an upsampling of its input,
+// not as a hold. Checked on small inputs with wide margins, so that a
+// regression is caught; the figures themselves come from the benchmark
+// (bench/hires_eval.sh).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "encoder/encoder.h"
+#include "encoder/resampler.h"
+#include "format/little_endian.h"
+#include "tests/support/random_stream.h"
+#include "tests/support/zolf_file_builder.h"
+
+namespace {
+
+using namespace ZOLFencoding;
+
+constexpr std::uint32_t rate = 44100;
+constexpr std::uint32_t factor = 4;
+constexpr std::size_t frames = 44100;
+
+// A chord of decaying partials up to 13.2 kHz in stereo, 16-bit.
+InputAudio chord()
+{
+    InputAudio audio;
+    audio.channels = 2;
+    audio.sampleRate = rate;
+    audio.sourceBits = 16;
+    audio.samples.resize(frames * 2);
+    const double partials[] = {220.0, 330.0, 1320.0, 4950.0, 8800.0, 13200.0};
+    for (std::size_t i = 0; i < frames; ++i) {
+        const double t = static_cast<double>(i) / rate;
+        for (int c = 0; c < 2; ++c) {
+            double v = 0.0;
+            for (int p = 0; p < 6; ++p)
+                v += 0.12 * std::sin(2 * M_PI * partials[p] * (1.0 + 0.002 * c) * t + p) * std::exp(-t * (0.5 + p));
+            audio.samples[i * 2 + c] = static_cast<std::int32_t>(std::lround(v * 32767.0)) * 65536;
+        }
+    }
+    return audio;
+}
+
+// Left and right of the x4 render as 32-bit samples.
+std::vector<std::vector<double>> render(const InputAudio& audio)
+{
+    MemorySink sink;
+    encodeAudio(audio, EncodeSettings{}, sink);
+    const auto file = zolftest::writeTempFile(sink.getBytes(), "render.wav");
+    const zolftest::Bytes bytes = zolftest::decodeAll(file, factor, 16, 32, 1 << 16);
+    std::vector<std::vector<double>> channels(2, std::vector<double>(bytes.size() / 8));
+    for (std::size_t i = 0; i < bytes.size() / 8; ++i)
+        for (int c = 0; c < 2; ++c)
+            channels[c][i] = static_cast<double>(static_cast<std::int32_t>(zolf::loadU32(bytes.data() + 8 * i + 4 * c)));
+    return channels;
+}
+
+// The input as the encoder's own target sees it: libsoxr's x4, delayed to
+// the blocks' centres, at the 32-bit scale.
+std::vector<double> reference(const InputAudio& audio, int channel)
+{
+    std::vector<double> input(frames);
+    for (std::size_t i = 0; i < frames; ++i)
+        input[i] = static_cast<double>(audio.samples[i * 2 + channel]);
+    Upsampler upsampler(factor, frames * factor);
+    upsampler.push(input.data(), input.size());
+    upsampler.finish();
+    std::vector<double> output(frames * factor);
+    upsampler.pull(output.data(), output.size());
+    return output;
+}
+
+double snr(const std::vector<double>& reference, const std::vector<double>& test)
+{
+    double signal = 0.0, error = 0.0;
+    for (std::size_t i = 1000; i + 1000 < reference.size(); ++i) {
+        signal += reference[i] * reference[i];
+        error += (test[i] - reference[i]) * (test[i] - reference[i]);
+    }
+    return 10.0 * std::log10(signal / error);
+}
+
+// A hold of the same input, the render the encoder used to give.
+std::vector<double> hold(const InputAudio& audio, int channel)
+{
+    std::vector<double> out(frames * factor);
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = static_cast<double>(audio.samples[(i / factor) * 2 + channel]);
+    return out;
+}
+
+// Linear interpolation between the samples, each placed at its block's
+// centre: the least a render must beat to be worth having.
+std::vector<double> linear(const InputAudio& audio, int channel)
+{
+    std::vector<double> out(frames * factor);
+    const double centre = (factor - 1) / 2.0;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const double at = std::max(0.0, (static_cast<double>(i) - centre) / factor);
+        const auto k = std::min(static_cast<std::size_t>(at), frames - 2);
+        const double f = std::min(at - static_cast<double>(k), 1.0);
+        out[i] = (1.0 - f) * audio.samples[k * 2 + channel] + f * audio.samples[(k + 1) * 2 + channel];
+    }
+    return out;
+}
+
+TEST(RenderQuality, IsAnUpsamplingNotAHold)
+{
+    const InputAudio audio = chord();
+    const auto rendered = render(audio);
+    ASSERT_EQ(rendered[0].size(), frames * factor);
+    for (int c = 0; c < 2; ++c) {
+        const std::vector<double> target = reference(audio, c);
+        const double ours = snr(target, rendered[c]);
+        const double held = snr(target, hold(audio, c));
+        const double interpolated = snr(target, linear(audio, c));
+        // On this chord: hold 15.5 dB, linear interpolation 21.7 dB, render 27.4 dB.
+        EXPECT_GT(ours, interpolated + 3.0) << "channel " << c << ": render " << ours << " dB, linear " << interpolated;
+        EXPECT_GT(ours, held + 6.0) << "channel " << c << ": render " << ours << " dB, hold " << held << " dB";
+    }
+}
+
+} // namespace
