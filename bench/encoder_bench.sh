@@ -82,7 +82,7 @@ melody() { # rate output effects...
   shift 2
   for i in "${!notes[@]}"; do
     n=${notes[$i]}
-    sox -n -r "$rate" -b 16 -c 2 "$work/note$i.wav" synth 0.25 pluck "%$n" pluck "%$((n - 12))" fade 0.005 0.25 0.05
+    sox -r "$rate" -n -b 16 -c 2 "$work/note$i.wav" synth 0.25 pluck "%$n" pluck "%$((n - 12))" fade 0.005 0.25 0.05
     parts+=("$work/note$i.wav")
   done
   sox "${parts[@]}" "$work/phrase.wav"

@@ -228,6 +228,11 @@ FrameEncoder::Option FrameEncoder::transformedOption(std::uint32_t position, std
         return option;
     std::int32_t low = t.offsetMin;
     std::int32_t high = t.offsetMax;
+    // With the base rate kept, a longer transformed block seldom stays within
+    // the tolerance there: trying them doubled the time for 2.4 % smaller
+    // files of music.
+    if (keepsBase() && length > 1)
+        return option;
 
     const std::uint32_t first = position * upsampleFactor;
     const std::uint32_t count = length * upsampleFactor;

@@ -47,7 +47,8 @@ struct FrameTarget {
     // the values the frame may take there, at factor 1 (null: any). Every
     // block is then also rebuilt at factor 1 and kept only when it stays
     // inside them; a flat block, and a transformed block one base-rate
-    // sample long, give exactly their offset there.
+    // sample long, give exactly their offset there, and transformed blocks
+    // are then one sample long.
     const double* offsetLow = nullptr;
     const double* offsetHigh = nullptr;
 };

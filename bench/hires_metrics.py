@@ -1,0 +1,111 @@
+#!/usr/bin/python3
+"""Figures of high-rate renders, for bench/hires_eval.sh (Debian's python3-numpy).
+
+  hires_metrics.py snr REF TEST            SNR per channel of TEST against REF, at the
+                                           best time alignment (1/8-sample steps, +-4)
+  hires_metrics.py above TEST CUTOFF_HZ    energy above CUTOFF against the energy below, dB
+  hires_metrics.py image TEST TONE_HZ CUTOFF_HZ
+                                           the largest spectral peak above CUTOFF, dB below
+                                           the tone's
+  hires_metrics.py linear IN OUT FACTOR    linear interpolation of IN to FACTOR times its
+                                           rate, each sample at the centre of its block
+  hires_metrics.py hold IN OUT FACTOR      each sample of IN repeated FACTOR times
+"""
+import subprocess
+import sys
+
+import numpy as np
+
+
+def load(path):
+    """Samples as float64, frames x channels, and the rate."""
+    rate = int(float(subprocess.run(['soxi', '-r', path], capture_output=True, text=True, check=True).stdout))
+    channels = int(subprocess.run(['soxi', '-c', path], capture_output=True, text=True, check=True).stdout)
+    raw = subprocess.run(['sox', path, '-t', 'raw', '-e', 'floating-point', '-b', '64', '-'],
+                         capture_output=True, check=True).stdout
+    return np.frombuffer(raw, dtype=np.float64).reshape(-1, channels), rate
+
+
+def snr(ref, test):
+    """Per channel, best over fractional delays, computed in the frequency
+    domain: |T e^(-iwd) - R|^2 summed over bins, Parseval."""
+    n = min(len(ref), len(test))
+    edge = n // 50
+    out = []
+    for c in range(ref.shape[1]):
+        r = ref[:n, c].copy()
+        t = test[:n, c].copy()
+        # Leave out the ends, where renders and references both ramp.
+        r[:edge] = r[-edge:] = 0.0
+        t[:edge] = t[-edge:] = 0.0
+        R = np.fft.rfft(r)
+        T = np.fft.rfft(t)
+        w = 2 * np.pi * np.fft.rfftfreq(n)
+        weight = np.full(len(R), 2.0)
+        weight[0] = 1.0
+        if n % 2 == 0:
+            weight[-1] = 1.0
+        cross = weight * np.conj(R) * T
+        energy = np.sum(weight * (np.abs(R) ** 2 + np.abs(T) ** 2))
+        def error(d):
+            return energy - 2 * np.real(np.sum(cross * np.exp(-1j * w * d)))
+        # Half-sample steps, then eighths around the best of them.
+        coarse = min(np.arange(-4.0, 4.0001, 0.5), key=error)
+        best = min(error(d) for d in np.arange(coarse - 0.5, coarse + 0.5001, 0.125))
+        signal = np.sum(weight * np.abs(R) ** 2)
+        out.append(10 * np.log10(signal / max(best, 1e-300)))
+    return out
+
+
+def above(test, rate, cutoff):
+    spectrum = np.abs(np.fft.rfft(test[:, 0])) ** 2
+    f = np.fft.rfftfreq(len(test), 1.0 / rate)
+    return 10 * np.log10(spectrum[f > cutoff].sum() / spectrum[f <= cutoff].sum())
+
+
+def image(test, rate, tone, cutoff):
+    x = test[:, 0] * np.hanning(len(test))
+    spectrum = np.abs(np.fft.rfft(x))
+    f = np.fft.rfftfreq(len(test), 1.0 / rate)
+    peak = spectrum[np.abs(f - tone) < 50].max()
+    return 20 * np.log10(spectrum[f > cutoff].max() / peak)
+
+
+def linear(path, output, factor):
+    x, rate = load(path)
+    n = len(x) * factor
+    at = np.clip((np.arange(n) - (factor - 1) / 2) / factor, 0, len(x) - 1)
+    y = np.stack([np.interp(at, np.arange(len(x)), x[:, c]) for c in range(x.shape[1])], axis=1)
+    subprocess.run(['sox', '-t', 'raw', '-e', 'floating-point', '-b', '64', '-c', str(x.shape[1]),
+                    '-r', str(rate * factor), '-', '-b', '32', output], input=y.tobytes(), check=True)
+
+
+def hold(path, output, factor):
+    x, rate = load(path)
+    y = np.repeat(x, factor, axis=0)
+    subprocess.run(['sox', '-t', 'raw', '-e', 'floating-point', '-b', '64', '-c', str(x.shape[1]),
+                    '-r', str(rate * factor), '-', '-b', '32', output], input=y.tobytes(), check=True)
+
+
+def main():
+    what = sys.argv[1]
+    if what == 'snr':
+        ref, _ = load(sys.argv[2])
+        test, _ = load(sys.argv[3])
+        print(' / '.join('%.1f' % v for v in snr(ref, test)))
+    elif what == 'above':
+        test, rate = load(sys.argv[2])
+        print('%.1f' % above(test, rate, float(sys.argv[3])))
+    elif what == 'image':
+        test, rate = load(sys.argv[2])
+        print('%.1f' % image(test, rate, float(sys.argv[3]), float(sys.argv[4])))
+    elif what == 'linear':
+        linear(sys.argv[2], sys.argv[3], int(sys.argv[4]))
+    elif what == 'hold':
+        hold(sys.argv[2], sys.argv[3], int(sys.argv[4]))
+    else:
+        sys.exit(__doc__)
+
+
+if __name__ == '__main__':
+    main()
