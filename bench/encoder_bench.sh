@@ -4,22 +4,17 @@
 #     --quality 10 (the default), 7 and 4 and with --lossless, decoded at
 #     factor 1 and compared with the input: the largest error (in LSB) and
 #     the SNR of each of left and right, and the FIND chunk's bytes per second;
-#  2. hi-res: a 176.4 kHz master with content above 22 kHz (overdriven
-#     plucks) and its 44.1 kHz version made with soxr; the SNR against the
-#     master of (a) the factor-4 render of a master-mode encode
-#     (--base-rate 44100), (b) `sox rate -v 176400` of the 44.1 kHz file and
-#     (c) the factor-4 render of a default encode of the 44.1 kHz file, with
-#     spectrograms of the master and the three renders;
-#  3. speed: zolf encode on every core, on two threads and on one, and
+#  2. speed: zolf encode on every core, on two threads and on one, and
 #     flac -8, on the same input.
-# Usage: bench/encoder_bench.sh [BUILD_DIR] [SECONDS] [SPECTROGRAM_DIR]
-#   defaults: build/native, 30 s, no spectrograms; ZOLF=path overrides the
+# The high-rate render is measured by bench/hires_eval.sh, on recordings,
+# MIDI renders and true masters.
+# Usage: bench/encoder_bench.sh [BUILD_DIR] [SECONDS]
+#   defaults: build/native, 30 s; ZOLF=path overrides the
 #   zolf binary. Heavy: run it with nice on a shared machine.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$(cd "${1:-$root/build/native}" && pwd)
 seconds=${2:-30}
-pictures=${3:-}
 zolf=${ZOLF:-$build/zolf}
 "$zolf" encode --help >/dev/null 2>&1 || { echo "encoder_bench: $zolf has no encode command; build the native preset" >&2; exit 1; }
 for tool in sox flac python3; do
@@ -119,24 +114,3 @@ for row in "zolf encode, $(nproc) threads:$all" "zolf encode, 2 threads:$two" "z
   printf '%-28s %6.2f s  %7.1fx realtime\n' "${row%:*}" "$t" "$(echo "$duration / $t" | bc -l)"
 done
 
-echo "== hi-res: 176.4 kHz master, 44.1 kHz version by soxr"
-hires=$(( seconds < 10 ? seconds : 10 ))
-seconds=$hires melody 176400 "$work/master.wav" overdrive 25 gain -n -3 trim 0 "$hires"
-sox "$work/master.wav" "$work/master-high.wav" sinc 22050
-echo "master: $(sox "$work/master.wav" -n stats 2>&1 | awk '/RMS lev dB/{print $4}') dBFS RMS, above 22.05 kHz $(sox "$work/master-high.wav" -n stats 2>&1 | awk '/RMS lev dB/{print $4}') dBFS RMS"
-sox "$work/master.wav" -r 44100 "$work/base.wav" rate -v
-"$zolf" encode "$work/master.wav" -o "$work/master-coded.wav" -q --base-rate 44100
-"$zolf" decode "$work/master-coded.wav" -o "$work/render-a.wav" --factor 4 --bits 16 -q
-sox "$work/base.wav" -r 176400 "$work/render-b.wav" rate -v
-"$zolf" encode "$work/base.wav" -o "$work/base-coded.wav" -q
-"$zolf" decode "$work/base-coded.wav" -o "$work/render-c.wav" --factor 4 --bits 16 -q
-echo "(a) factor-4 render of --base-rate 44100 encode:  $(compare "$work/master.wav" "$work/render-a.wav" 16)"
-echo "(b) sox rate -v 176400 of the 44.1 kHz file:      $(compare "$work/master.wav" "$work/render-b.wav" 16)"
-echo "(c) factor-4 render of default encode of 44.1 kHz: $(compare "$work/master.wav" "$work/render-c.wav" 16)"
-if [[ -n $pictures ]]; then
-  mkdir -p "$pictures"
-  for name in master render-a render-b render-c; do
-    sox "$work/$name.wav" -n remix 1 trim 0 2 spectrogram -x 800 -y 400 -t "$name" -o "$pictures/hires-$name.png"
-  done
-  echo "spectrograms: $pictures/hires-{master,render-a,render-b,render-c}.png"
-fi

@@ -9,6 +9,8 @@
 # memory does not depend on what the samples are.
 # Usage: bench/encoder_memory.sh [BUILD_DIR] [MINUTES]
 #   defaults: build/native, 60. Needs about 3 GB of free space in $TMPDIR.
+#   THREADS="0 1" (the default) runs on every core (0) and on one; THREADS=0
+#   leaves out the slow one-thread runs.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$(cd "${1:-$root/build/native}" && pwd)
@@ -29,7 +31,7 @@ make_input() { # rate bits output
 
 measure() { # label input [options...]
   local label=$1 input=$2; shift 2
-  for threads in 0 1; do
+  for threads in ${THREADS:-0 1}; do
     local args=(encode "$input" -o "$work/out.wav" "$@")
     [ "$threads" = 1 ] && args+=(-j 1)
     /usr/bin/time -v "$zolf" "${args[@]}" >"$work/summary" 2>"$work/time"

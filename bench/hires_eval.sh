@@ -3,7 +3,9 @@
 # packages and sox synthesis, printed as one table:
 #  - music and speech at the base rate (20 s each): the x4 render (x4 of
 #    48 kHz is 192 kHz) of a default encode against `sox rate -v` of the
-#    input, beside `sox rate -q` and linear interpolation against the same;
+#    input, beside `sox rate -q` and linear interpolation against the same,
+#    and the best any render can do there with every block's mean forced to
+#    the input sample (hires_metrics.py ceiling);
 #    energy above the base Nyquist frequency of ours and of `rate -q`; the
 #    file's size against the WAVE input and `flac -8`;
 #  - tones at 1, 5, 10 and 15 kHz: the largest image above the base Nyquist
@@ -65,8 +67,8 @@ size_ratio() { echo "scale=2; $(stat -c %s "$1") / $(stat -c %s "$2")" | bc; }
 
 echo "== machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
 echo
-echo "| input | ours vs rate -v | rate -q vs rate -v | linear vs rate -v | above Nyquist: ours / rate -q | size: ours / flac -8, of the WAV |"
-echo "|---|---|---|---|---|---|"
+echo "| input | ours vs rate -v | rate -q vs rate -v | linear vs rate -v | ceiling with the means forced | above Nyquist: ours / rate -q | size: ours / flac -8, of the WAV |"
+echo "|---|---|---|---|---|---|---|"
 for entry in "${inputs[@]}"; do
   name=${entry%%|*}; in=${entry#*|}
   rate=$(soxi -r "$in"); high=$((rate * 4)); nyquist=$((rate / 2))
@@ -77,7 +79,7 @@ for entry in "${inputs[@]}"; do
   $metrics linear "$in" "$work/lin.wav" 4
   flac -8 -s -f "$in" -o "$work/in.flac" 2>/dev/null
   echo "| $name | $($metrics snr "$work/v.wav" "$work/ours.wav") | $($metrics snr "$work/v.wav" "$work/q.wav") |" \
-       "$($metrics snr "$work/v.wav" "$work/lin.wav") |" \
+       "$($metrics snr "$work/v.wav" "$work/lin.wav") | $($metrics ceiling "$in" "$work/v.wav" 4) |" \
        "$($metrics above "$work/ours.wav" "$nyquist") / $($metrics above "$work/q.wav" "$nyquist") dB |" \
        "$(size_ratio "$work/coded.wav" "$in")× / $(size_ratio "$work/in.flac" "$in" | sed 's/^\./0./')× |"
   if [ -n "$pictures" ] && [ "$in" = "$work/rec1.wav" ]; then
@@ -130,4 +132,5 @@ echo
 speed() { "$zolf" encode "$@" -o "$work/speed.wav" | grep -o '[0-9.]*x realtime on [0-9]* threads\?'; }
 sox "$work/midi1.wav" "$work/midi1x3.wav" repeat 2
 echo "default mode, 60 s MIDI: $(speed "$work/midi1x3.wav"); $(speed "$work/midi1x3.wav" -j 1)"
-echo "master mode, 10 s at 176.4 kHz: $(speed "$work/m176.wav" --base-rate 44100)"
+sox "$work/m176.wav" "$work/m176x3.wav" repeat 2
+echo "master mode, 30 s at 176.4 kHz: $(speed "$work/m176x3.wav" --base-rate 44100)"

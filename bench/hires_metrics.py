@@ -10,6 +10,9 @@
   hires_metrics.py linear IN OUT FACTOR    linear interpolation of IN to FACTOR times its
                                            rate, each sample at the centre of its block
   hires_metrics.py hold IN OUT FACTOR      each sample of IN repeated FACTOR times
+  hires_metrics.py ceiling IN REF FACTOR   the best SNR against REF (IN resampled to FACTOR
+                                           times its rate) of any render whose blocks of one
+                                           base-rate sample keep IN's samples as their means
 """
 import subprocess
 import sys
@@ -87,6 +90,26 @@ def hold(path, output, factor):
                     '-r', str(rate * factor), '-', '-b', '32', output], input=y.tobytes(), check=True)
 
 
+def ceiling(path, reference, factor):
+    """REF delayed to the blocks' centres, with each block's mean moved to
+    the input sample: the error that remains is what forcing the means
+    costs, whatever the shapes."""
+    x, _ = load(path)
+    ref, _ = load(reference)
+    n = min(len(x), len(ref) // factor)
+    edge = n // 50
+    out = []
+    for c in range(x.shape[1]):
+        r = ref[:n * factor, c]
+        f = np.fft.rfftfreq(len(r))
+        delayed = np.fft.irfft(np.fft.rfft(r) * np.exp(-2j * np.pi * f * (factor - 1) / 2), len(r))
+        means = delayed.reshape(n, factor).mean(axis=1)
+        error = factor * np.sum((means[edge:n - edge] - x[edge:n - edge, c]) ** 2)
+        signal = np.sum(delayed[edge * factor:(n - edge) * factor] ** 2)
+        out.append(10 * np.log10(signal / error))
+    return out
+
+
 def main():
     what = sys.argv[1]
     if what == 'snr':
@@ -101,6 +124,8 @@ def main():
         print('%.1f' % image(test, rate, float(sys.argv[3]), float(sys.argv[4])))
     elif what == 'linear':
         linear(sys.argv[2], sys.argv[3], int(sys.argv[4]))
+    elif what == 'ceiling':
+        print(' / '.join('%.1f' % v for v in ceiling(sys.argv[2], sys.argv[3], int(sys.argv[4]))))
     elif what == 'hold':
         hold(sys.argv[2], sys.argv[3], int(sys.argv[4]))
     else:
