@@ -20,4 +20,11 @@ private:
     Kind errorKind;
 };
 
+// The decoder positions a file with signed 32-bit offsets.
+inline EncodeError streamTooLong()
+{
+    return EncodeError(EncodeError::Kind::badInput,
+                       "too long: the stream would pass 2 GiB, beyond what the decoder can position in");
+}
+
 } // namespace ZOLFencoding

@@ -52,15 +52,9 @@ void checkDecoderLimits(const StreamLayout& layout)
 
 constexpr double renderLambda = 1024.0;
 
-// The factor the render is fitted at: the highest rate up to the decoder's
-// default highest one, where players render.
-std::uint32_t renderFactor(std::uint32_t sampleRate)
-{
-    std::uint32_t factor = 1;
-    while (std::uint64_t{sampleRate} * factor * 2 <= zolf::highestDefaultOutputRate && factor < 64)
-        factor *= 2;
-    return factor;
-}
+// The factor the render is fitted at: that of the highest rate up to the
+// decoder's default highest one, where players render.
+std::uint32_t renderFactor(std::uint32_t sampleRate) { return zolf::factorsUpToDefaultRate(sampleRate).back(); }
 
 std::uint64_t divideRoundingUp(std::uint64_t a, std::uint64_t b) { return (a + b - 1) / b; }
 
@@ -161,12 +155,14 @@ StreamLayout planStream(const AudioFormat& audio, std::uint64_t inputFrames, con
     shortenToFit(layout);
     layout.superFrames = (layout.contentFrames + layout.samplesPerSuperFrame() - 1) / layout.samplesPerSuperFrame();
 
-    // The decoder positions the file with signed 32-bit offsets.
-    const std::uint64_t largest =
-        ZolfFilePositions(layout).findStart + layout.superFrames * layout.superFrameCapacity();
-    if (largest > INT32_MAX)
-        throw EncodeError(EncodeError::Kind::badInput,
-                          "too long: the stream could pass 2 GiB, beyond what the decoder can position in");
+    // The decoder positions the file with signed 32-bit offsets. Refused
+    // here: a stream whose super-frames would need more than a stored
+    // sample's bytes per sample and channel on average; the writer refuses
+    // one that actually passes 2 GiB.
+    const std::uint64_t likely = ZolfFilePositions(layout).findStart +
+                                 layout.paddedFrames() * layout.channelCount * layout.bytesPerSample();
+    if (likely > INT32_MAX)
+        throw streamTooLong();
     checkDecoderLimits(layout);
     return layout;
 }

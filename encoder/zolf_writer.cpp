@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "encoder/encode_error.h"
 #include "format/chunks.h"
 #include "format/little_endian.h"
 #include "format/zolf_words.h"
@@ -103,6 +104,9 @@ void ZolfWriter::add(const std::vector<std::int32_t>& anchors, const std::vector
     }
     sink.writeAt(positions.dataStart + entries.size() * sampleBytes.size(), sampleBytes.data(), sampleBytes.size());
 
+    // Room is left for FIND's pad byte and the length chunk.
+    if (positions.findStart + findBytes + superFrame.size() + 1 + zolf::lengthChunkBytes > INT32_MAX)
+        throw streamTooLong();
     sink.writeAt(positions.findStart + findBytes, superFrame.data(), superFrame.size());
     entries.push_back(findBytes);
     findBytes += superFrame.size();

@@ -1,5 +1,6 @@
 #include "gst/output_choice.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "format/output_defaults.h"
@@ -43,9 +44,9 @@ std::vector<std::uint32_t> candidateFactors(std::uint32_t baseRate, OutputReques
         }
         return {static_cast<std::uint32_t>(factor)};
     }
-    std::vector<std::uint32_t> factors{1};
-    while (std::uint64_t{baseRate} * factors.front() * 2 <= zolf::highestDefaultOutputRate)
-        factors.insert(factors.begin(), factors.front() * 2);
+    // The highest first.
+    std::vector<std::uint32_t> factors = zolf::factorsUpToDefaultRate(baseRate);
+    std::reverse(factors.begin(), factors.end());
     return factors;
 }
 
