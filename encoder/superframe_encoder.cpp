@@ -134,6 +134,19 @@ void SuperFrameEncoder::encodeToleranceFrame(const SuperFrameSource& source, std
     count(encoder.encode(second, channels[1], decoded[1].data()), stats);
 }
 
+// Rate-distortion targets of the frame at `base`: each channel fitted to
+// its centre, channel 0 with the data chunk's samples as offsets.
+void SuperFrameEncoder::fittingTargets(const SuperFrameSource& source, std::size_t base, FrameTarget* target)
+{
+    for (std::uint32_t c = 0; c < layout.channelCount; ++c) {
+        target[c].mode = FitMode::rateDistortion;
+        target[c].centre = centre[c].data();
+        target[c].offsetMin = layout.sampleMin;
+        target[c].offsetMax = layout.sampleMax;
+    }
+    target[0].anchors = source.anchors.data() + base;
+}
+
 // Fitting to a master at fitFactor times the base rate: least squared error
 // plus lambda per byte, with lambda raised until the frame fits its share
 // of the super-frame's size limit.
@@ -154,13 +167,7 @@ void SuperFrameEncoder::encodeMasterFrame(const SuperFrameSource& source, std::s
         }
     }
     FrameTarget target[2];
-    for (std::uint32_t c = 0; c < layout.channelCount; ++c) {
-        target[c].mode = FitMode::rateDistortion;
-        target[c].centre = centre[c].data();
-        target[c].offsetMin = layout.sampleMin;
-        target[c].offsetMax = layout.sampleMax;
-    }
-    target[0].anchors = source.anchors.data() + base;
+    fittingTargets(source, base, target);
 
     const std::uint64_t budget = layout.superFrameCapacity() / layout.framesPerSuperFrame;
     std::vector<std::size_t> marks;
@@ -213,16 +220,12 @@ void SuperFrameEncoder::encodeRenderFrame(const SuperFrameSource& source, std::s
     const bool midSide = x1 != nullptr && layout.mixingMode == zolf::midSideMixing;
 
     FrameTarget target[2];
+    fittingTargets(source, base, target);
     for (std::uint32_t c = 0; c < layout.channelCount; ++c) {
-        target[c].mode = FitMode::rateDistortion;
-        target[c].centre = centre[c].data();
-        target[c].offsetMin = layout.sampleMin;
-        target[c].offsetMax = layout.sampleMax;
         target[c].offsetLow = offsetLow[c].data();
         target[c].offsetHigh = offsetHigh[c].data();
         target[c].lambda = layout.lambda;
     }
-    target[0].anchors = source.anchors.data() + base;
     for (std::uint32_t k = 0; k < frameLength; ++k) {
         centre[0][k] = midSide ? (r0[k] + r1[k]) * 0.5 : r0[k];
         if (x1 != nullptr)

@@ -43,6 +43,7 @@ private:
     void encodeRenderFrame(const SuperFrameSource& source, std::size_t base, std::vector<BlockList>& channels,
                            SuperFrameStats& stats);
     void count(const FrameOutcome& outcome, SuperFrameStats& stats);
+    void fittingTargets(const SuperFrameSource& source, std::size_t base, FrameTarget* target);
 
     const StreamLayout& layout;
     FrameEncoder encoder;
