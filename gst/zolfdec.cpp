@@ -31,26 +31,26 @@ G_DEFINE_TYPE(GstZolfDec, gst_zolf_dec, GST_TYPE_ELEMENT)
 
 namespace {
 
-void setProperty(GObject* object, guint id, const GValue* value, GParamSpec* spec)
+void setProperty(GObject* object, guint id, const GValue* value, GParamSpec* pspec)
 {
     GstZolfDec* self = GST_ZOLF_DEC(object);
     GST_OBJECT_LOCK(self);
     switch (id) {
     case PROP_FACTOR: self->state->request.factor = g_value_get_uint(value); break;
     case PROP_RATE: self->state->request.rate = g_value_get_uint(value); break;
-    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec); break;
+    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec); break;
     }
     GST_OBJECT_UNLOCK(self);
 }
 
-void getProperty(GObject* object, guint id, GValue* value, GParamSpec* spec)
+void getProperty(GObject* object, guint id, GValue* value, GParamSpec* pspec)
 {
     GstZolfDec* self = GST_ZOLF_DEC(object);
     GST_OBJECT_LOCK(self);
     switch (id) {
     case PROP_FACTOR: g_value_set_uint(value, self->state->request.factor); break;
     case PROP_RATE: g_value_set_uint(value, self->state->request.rate); break;
-    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec); break;
+    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec); break;
     }
     GST_OBJECT_UNLOCK(self);
 }
