@@ -67,12 +67,7 @@ private:
 
 struct ZolfSummary {
     std::uint32_t baseRate = 0;
-    std::uint64_t decodedSamples = 0;
-    std::uint64_t undecodedSamples = 0;
-    std::uint64_t paddingSamples = 0; // decoded, but after the recorded length
-    // The duration: the recorded length at its own rate, or the decoded samples.
-    std::uint64_t durationFrames = 0;
-    std::uint32_t durationRate = 0;
+    zolf::StreamLength length;
     std::string mixer;
     std::string mixerNote;
     std::vector<std::uint64_t> rates;
@@ -85,13 +80,7 @@ ZolfSummary summarize(const StreamFacts& facts)
     ZolfSummary summary;
     const auto& words = facts.header.zolfWords;
     summary.baseRate = facts.header.sampleRate;
-    const std::uint64_t wholeSamples = facts.superFrameCount * facts.samplesPerSuperFrame;
-    summary.undecodedSamples = facts.dataFrames - wholeSamples;
-    summary.decodedSamples = zolf::trueOutputSamples(facts.header, 1).value_or(wholeSamples);
-    summary.paddingSamples = wholeSamples - summary.decodedSamples;
-    const zolf::TrueLength& length = facts.header.trueLength;
-    summary.durationFrames = length.frames != 0 ? length.frames : summary.decodedSamples;
-    summary.durationRate = length.frames != 0 ? length.rate : summary.baseRate;
+    summary.length = zolf::streamLength(facts.header);
     summary.mixer = mixerName(words);
     if (words[zolf::channelCountWord] < 2 && words[zolf::mixingModeWord] != zolf::noMixing)
         summary.mixerNote = "a stream of fewer than two channels plays unmixed, whatever its mixingMode";
@@ -129,17 +118,17 @@ void writeZolfListing(const StreamFacts& facts, const ZolfSummary& summary, std:
     listing.row("super-frames",
                 std::to_string(facts.superFrameCount) + " of " + std::to_string(facts.samplesPerSuperFrame) +
                     " samples per channel");
-    listing.row("duration", durationText(summary.durationFrames, summary.durationRate) + " at " + std::to_string(summary.baseRate) + " Hz (" +
-                                std::to_string(summary.decodedSamples) + " samples per channel)");
+    listing.row("duration", durationText(summary.length.durationFrames, summary.length.durationRate) + " at " + std::to_string(summary.baseRate) + " Hz (" +
+                                std::to_string(summary.length.playedSamples) + " samples per channel)");
     const zolf::TrueLength& length = facts.header.trueLength;
     if (length.frames != 0)
         listing.row("recorded length", std::to_string(length.frames) + " samples at " + std::to_string(length.rate) +
-                                           " Hz; the last " + std::to_string(summary.paddingSamples) +
+                                           " Hz; the last " + std::to_string(summary.length.paddingSamples) +
                                            " samples of the last super-frame are padding, not output");
     if (facts.header.trueLengthIgnored != 0)
         listing.row("recorded length", "a length chunk that does not fit the stream, ignored");
-    if (summary.undecodedSamples != 0)
-        listing.row("undecoded tail", std::to_string(summary.undecodedSamples) +
+    if (summary.length.undecodedSamples != 0)
+        listing.row("undecoded tail", std::to_string(summary.length.undecodedSamples) +
                                           " samples after the last whole super-frame");
     if (summary.factors.empty()) {
         listing.row("output rates", "none");
@@ -161,10 +150,10 @@ Json zolfJson(const StreamFacts& facts, const ZolfSummary& summary)
                  {"mixer", summary.mixer},
                  {"superFrames", facts.superFrameCount},
                  {"samplesPerSuperFrame", facts.samplesPerSuperFrame},
-                 {"samplesPerChannel", summary.decodedSamples},
-                 {"undecodedSamples", summary.undecodedSamples},
-                 {"paddingSamples", summary.paddingSamples},
-                 {"durationSeconds", seconds(summary.durationFrames, summary.durationRate)},
+                 {"samplesPerChannel", summary.length.playedSamples},
+                 {"undecodedSamples", summary.length.undecodedSamples},
+                 {"paddingSamples", summary.length.paddingSamples},
+                 {"durationSeconds", seconds(summary.length.durationFrames, summary.length.durationRate)},
                  {"outputRates", summary.rates},
                  {"upsampleFactors", summary.factors}};
     const zolf::TrueLength& length = facts.header.trueLength;

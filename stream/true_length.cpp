@@ -68,4 +68,19 @@ std::optional<std::uint64_t> trueOutputSamples(const StreamHeader& header, std::
     return scaleUp(header.trueLength.frames, rateShift(header.sampleRate, header.trueLength.rate), upsampleFactor);
 }
 
+StreamLength streamLength(const StreamHeader& header)
+{
+    StreamLength length;
+    const std::uint64_t frames = dataFrames(header.dataSize, header.blockAlign);
+    length.superFrames = wholeSuperFrames(frames, header.zolfWords);
+    length.wholeSamples = length.superFrames * baseSamplesPerSuperFrame(header.zolfWords);
+    length.undecodedSamples = frames - length.wholeSamples;
+    length.playedSamples = trueOutputSamples(header, 1).value_or(length.wholeSamples);
+    length.paddingSamples = length.wholeSamples - length.playedSamples;
+    const TrueLength& recorded = header.trueLength;
+    length.durationFrames = recorded.frames != 0 ? recorded.frames : length.playedSamples;
+    length.durationRate = recorded.frames != 0 ? recorded.rate : header.sampleRate;
+    return length;
+}
+
 } // namespace zolf

@@ -26,4 +26,19 @@ void readTrueLength(platform::File& file, StreamHeader& header);
 // rate, rounded up.
 std::optional<std::uint64_t> trueOutputSamples(const StreamHeader& header, std::uint32_t upsampleFactor);
 
+// How long a stream is at its base rate, as players and tools tell it.
+struct StreamLength {
+    std::uint64_t superFrames = 0;      // whole super-frames
+    std::uint64_t wholeSamples = 0;     // per channel in them
+    std::uint64_t playedSamples = 0;    // the recorded length, or every whole super-frame
+    std::uint64_t paddingSamples = 0;   // decoded, but after the recorded length
+    std::uint64_t undecodedSamples = 0; // data-chunk frames after the last whole super-frame
+    // The duration: the recorded length at its own rate, or the played
+    // samples at the base rate.
+    std::uint64_t durationFrames = 0;
+    std::uint32_t durationRate = 0;
+};
+
+StreamLength streamLength(const StreamHeader& header);
+
 } // namespace zolf

@@ -47,14 +47,8 @@ std::string zolfJson(const std::string& name, const StreamDescription& d,
                      const StreamHeader& header)
 {
     const auto& words = header.zolfWords;
-    const std::uint64_t dataFrames = zolf::dataFrames(header.dataSize, header.blockAlign);
-    const std::uint64_t superFrames = zolf::wholeSuperFrames(dataFrames, words);
-    // A stream that records its length ends inside its last super-frame.
-    const std::uint64_t wholeSamples = superFrames * zolf::baseSamplesPerSuperFrame(words);
-    const std::uint64_t samples = zolf::trueOutputSamples(header, 1).value_or(wholeSamples);
+    const zolf::StreamLength played = zolf::streamLength(header);
     const zolf::TrueLength& length = header.trueLength;
-    const std::uint64_t durationFrames = length.frames != 0 ? length.frames : samples;
-    const std::uint32_t durationRate = length.frames != 0 ? length.rate : header.sampleRate;
 
     std::vector<std::uint64_t> factors;
     std::vector<std::uint64_t> rates;
@@ -76,10 +70,10 @@ std::string zolfJson(const std::string& name, const StreamDescription& d,
 
     JsonObject json;
     json.add("file", name).add("isZolf", true).add("fmt", fmtJson(d)).add("zolf", wordsJson).add("mixer", mixer);
-    json.add("superFrames", superFrames).add("samplesPerSuperFrame", zolf::baseSamplesPerSuperFrame(words));
-    json.add("samplesPerChannel", samples).add("undecodedSamples", dataFrames - wholeSamples);
-    json.add("paddingSamples", wholeSamples - samples);
-    json.add("durationSeconds", seconds(durationFrames, durationRate));
+    json.add("superFrames", played.superFrames).add("samplesPerSuperFrame", zolf::baseSamplesPerSuperFrame(words));
+    json.add("samplesPerChannel", played.playedSamples).add("undecodedSamples", played.undecodedSamples);
+    json.add("paddingSamples", played.paddingSamples);
+    json.add("durationSeconds", seconds(played.durationFrames, played.durationRate));
     json.add("outputRates", rates).add("upsampleFactors", factors);
     if (length.frames != 0)
         json.add("recordedLength", JsonObject().add("frames", length.frames).add("rate", length.rate));
