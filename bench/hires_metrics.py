@@ -29,21 +29,28 @@ def load(path):
     return np.frombuffer(raw, dtype=np.float64).reshape(-1, channels), rate
 
 
+def taper(n):
+    """1 in the middle, a raised-cosine ramp over the first and last 2 %: the
+    ends of renders and references both ramp, and a hard cut there would
+    ring through the whole spectrum under a fractional delay."""
+    edge = max(n // 50, 1)
+    ramp = 0.5 - 0.5 * np.cos(np.pi * np.arange(edge) / edge)
+    w = np.ones(n)
+    w[:edge] = ramp
+    w[n - edge:] = ramp[::-1]
+    return w
+
+
 def snr(ref, test):
     """Per channel, best over fractional delays, computed in the frequency
     domain: |T e^(-iwd) - R|^2 summed over bins, Parseval."""
     n = min(len(ref), len(test))
-    edge = n // 50
+    w = taper(n)
     out = []
     for c in range(ref.shape[1]):
-        r = ref[:n, c].copy()
-        t = test[:n, c].copy()
-        # Leave out the ends, where renders and references both ramp.
-        r[:edge] = r[-edge:] = 0.0
-        t[:edge] = t[-edge:] = 0.0
-        R = np.fft.rfft(r)
-        T = np.fft.rfft(t)
-        w = 2 * np.pi * np.fft.rfftfreq(n)
+        R = np.fft.rfft(ref[:n, c] * w)
+        T = np.fft.rfft(test[:n, c] * w)
+        omega = 2 * np.pi * np.fft.rfftfreq(n)
         weight = np.full(len(R), 2.0)
         weight[0] = 1.0
         if n % 2 == 0:
@@ -51,7 +58,7 @@ def snr(ref, test):
         cross = weight * np.conj(R) * T
         energy = np.sum(weight * (np.abs(R) ** 2 + np.abs(T) ** 2))
         def error(d):
-            return energy - 2 * np.real(np.sum(cross * np.exp(-1j * w * d)))
+            return energy - 2 * np.real(np.sum(cross * np.exp(-1j * omega * d)))
         # Half-sample steps, then eighths around the best of them.
         coarse = min(np.arange(-4.0, 4.0001, 0.5), key=error)
         best = min(error(d) for d in np.arange(coarse - 0.5, coarse + 0.5001, 0.125))
@@ -61,7 +68,9 @@ def snr(ref, test):
 
 
 def above(test, rate, cutoff):
-    spectrum = np.abs(np.fft.rfft(test[:, 0])) ** 2
+    # Windowed, so that the jump from the last sample to the first adds no
+    # spectrum of its own.
+    spectrum = np.abs(np.fft.rfft(test[:, 0] * np.hanning(len(test)))) ** 2
     f = np.fft.rfftfreq(len(test), 1.0 / rate)
     return 10 * np.log10(spectrum[f > cutoff].sum() / spectrum[f <= cutoff].sum())
 

@@ -16,11 +16,16 @@ SourceFeed::SourceFeed(AudioSource& input, const StreamLayout& layout)
         mid.resize(length);
         resampled.resize(static_cast<std::size_t>(layout.samplesPerSuperFrame()));
         downsampler = std::make_unique<Downsampler>(layout.inputFactor, layout.paddedFrames());
+        correctionFilter = std::make_unique<BoxCompensation>(layout.inputFactor);
+        correctionUpsampler = std::make_unique<Upsampler>(layout.inputFactor, layout.paddedFrames() * layout.inputFactor);
+        mismatch.resize(static_cast<std::size_t>(layout.samplesPerSuperFrame()));
     }
     if (layout.fit == StreamFit::render) {
         channel.resize(length);
-        for (std::uint32_t c = 0; c < layout.channelCount; ++c)
+        for (std::uint32_t c = 0; c < layout.channelCount; ++c) {
             upsamplers.push_back(std::make_unique<Upsampler>(layout.fitFactor, layout.paddedFrames() * layout.fitFactor));
+            compensations.emplace_back(layout.fitFactor);
+        }
     }
 }
 
@@ -47,7 +52,9 @@ void SourceFeed::readSuperFrame()
     }
     for (std::size_t c = 0; c < upsamplers.size(); ++c) {
         std::copy(source->channels[c].begin(), source->channels[c].end(), channel.begin());
-        upsamplers[c]->push(channel.data(), channel.size());
+        compensated.clear();
+        compensations[c].push(channel.data(), channel.size(), compensated);
+        upsamplers[c]->push(compensated.data(), compensated.size());
     }
     ++superFramesRead;
     pending.push_back(std::move(source));
@@ -85,8 +92,12 @@ void SourceFeed::pullAll(ResampledStream& stream, std::vector<double>& destinati
             throw std::logic_error("a resampler gave fewer samples than the stream holds");
         if (downsampler)
             downsampler->finish();
-        for (auto& upsampler : upsamplers)
-            upsampler->finish();
+        for (std::size_t c = 0; c < upsamplers.size(); ++c) {
+            compensated.clear();
+            compensations[c].finish(compensated);
+            upsamplers[c]->push(compensated.data(), compensated.size());
+            upsamplers[c]->finish();
+        }
         inputEnded = true;
     }
 }
@@ -101,25 +112,87 @@ void SourceFeed::resampleAnchors(SuperFrameSource& source)
             std::round(resampled[i]), static_cast<double>(layout.sampleMin), static_cast<double>(layout.sampleMax)));
 }
 
+// The source of a super-frame read but not yet handed out, reading up to it.
+SuperFrameSource& SourceFeed::pendingSource(std::uint64_t superFrame)
+{
+    while (superFramesRead <= superFrame)
+        readSuperFrame();
+    return *pending[static_cast<std::size_t>(superFrame - handedOut)];
+}
+
+// Anchors are found in order, since a master's come from one resampler.
+void SourceFeed::anchorUpTo(std::uint64_t superFrame)
+{
+    while (anchored <= superFrame) {
+        SuperFrameSource& source = pendingSource(anchored);
+        if (downsampler)
+            resampleAnchors(source);
+        else
+            fillAnchors(source);
+        ++anchored;
+    }
+}
+
+// The next super-frame's mismatch between its anchors and the master's
+// block means into the correction's filter; after the last, the end.
+void SourceFeed::feedMeanCorrection()
+{
+    compensated.clear();
+    if (correctionFed < layout.superFrames) {
+        anchorUpTo(correctionFed);
+        const SuperFrameSource& source = pendingSource(correctionFed);
+        const std::size_t factor = layout.inputFactor;
+        for (std::size_t k = 0; k < mismatch.size(); ++k) {
+            double sum = 0.0;
+            for (std::size_t i = k * factor; i < (k + 1) * factor; ++i)
+                sum += source.channels.size() == 2
+                           ? (static_cast<double>(source.channels[0][i]) + source.channels[1][i]) * 0.5
+                           : static_cast<double>(source.channels[0][i]);
+            mismatch[k] = static_cast<double>(source.anchors[k]) - sum / static_cast<double>(factor);
+        }
+        correctionFilter->push(mismatch.data(), mismatch.size(), compensated);
+        correctionUpsampler->push(compensated.data(), compensated.size());
+        ++correctionFed;
+        return;
+    }
+    if (correctionEnded)
+        throw std::logic_error("the mean correction gave fewer samples than the stream holds");
+    correctionFilter->finish(compensated);
+    correctionUpsampler->push(compensated.data(), compensated.size());
+    correctionUpsampler->finish();
+    correctionEnded = true;
+}
+
+void SourceFeed::fillMeanCorrection(SuperFrameSource& source)
+{
+    source.meanCorrection.resize(static_cast<std::size_t>(layout.samplesPerSuperFrame() * layout.inputFactor));
+    std::size_t filled = 0;
+    for (;;) {
+        filled += correctionUpsampler->pull(source.meanCorrection.data() + filled,
+                                            source.meanCorrection.size() - filled);
+        if (filled == source.meanCorrection.size())
+            return;
+        feedMeanCorrection();
+    }
+}
+
 std::unique_ptr<SuperFrameSource> SourceFeed::next()
 {
-    if (pending.empty()) {
-        if (superFramesRead >= layout.superFrames)
-            return nullptr;
-        readSuperFrame();
-    }
-    std::unique_ptr<SuperFrameSource> source = std::move(pending.front());
-    pending.pop_front();
-    if (downsampler)
-        resampleAnchors(*source);
-    else
-        fillAnchors(*source);
-    source->render.resize(upsamplers.size());
+    if (handedOut >= layout.superFrames)
+        return nullptr;
+    anchorUpTo(handedOut);
+    SuperFrameSource& source = pendingSource(handedOut);
+    if (correctionUpsampler)
+        fillMeanCorrection(source);
+    source.render.resize(upsamplers.size());
     for (std::size_t c = 0; c < upsamplers.size(); ++c) {
-        source->render[c].resize(static_cast<std::size_t>(layout.samplesPerSuperFrame() * layout.fitFactor));
-        pullAll(*upsamplers[c], source->render[c]);
+        source.render[c].resize(static_cast<std::size_t>(layout.samplesPerSuperFrame() * layout.fitFactor));
+        pullAll(*upsamplers[c], source.render[c]);
     }
-    return source;
+    std::unique_ptr<SuperFrameSource> out = std::move(pending.front());
+    pending.pop_front();
+    ++handedOut;
+    return out;
 }
 
 } // namespace ZOLFencoding

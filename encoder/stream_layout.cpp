@@ -50,7 +50,16 @@ void checkDecoderLimits(const StreamLayout& layout)
     }
 }
 
-constexpr double renderLambda = 1024.0;
+// A byte is worth this much squared error, in input LSBs squared times the
+// tolerance's steps squared: lambda follows the input's level, so that
+// quiet passages keep the render's quality relative to their level, from
+// 16 for quiet ones (below about -34 dBFS) to 1024 for loud ones (about
+// -18 dBFS and up). A render spreads a block's error over fitFactor output
+// samples; the bytes of a transformed block per base-rate sample are what
+// a render costs.
+constexpr double lambdaPerMeanSquare = 1e-5;
+constexpr double lowestLambda = 16.0;
+constexpr double highestLambda = 1024.0;
 
 // The factor the render is fitted at: that of the highest rate up to the
 // decoder's default highest one, where players render.
@@ -134,11 +143,10 @@ StreamLayout planStream(const AudioFormat& audio, std::uint64_t inputFrames, con
     layout.mixingMode = layout.channelCount == 2 && !settings.lossless ? zolf::midSideMixing : zolf::noMixing;
     const double steps = std::ldexp(1.0, maxQuality - settings.quality);
     layout.tolerance = settings.lossless ? 0.0 : layout.lsb * steps;
-    // A byte is worth this much squared error: when fitting to a master,
-    // and, 1024 times more, for a render, where a block's error is spread
-    // over fitFactor output samples and the bytes of a transformed block
-    // per base-rate sample would otherwise double the file.
-    layout.lambda = layout.lsb * layout.lsb * steps * steps * (layout.fit == StreamFit::render ? renderLambda : 1.0);
+    const double unit = layout.lsb * layout.lsb * steps * steps;
+    layout.lambdaPerMeanSquare = lambdaPerMeanSquare * steps * steps;
+    layout.lambdaMin = lowestLambda * unit;
+    layout.lambdaMax = highestLambda * unit;
 
     layout.framesPerSuperFrame =
         settings.framesPerSuperFrame != 0 ? settings.framesPerSuperFrame : defaultFramesPerSuperFrame;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -55,7 +56,12 @@ struct StreamLayout {
     double lsb = 1.0;       // stored units per input LSB
     StreamFit fit = StreamFit::baseRate;
     double tolerance = 1.0; // most a left or right sample may differ, stored units
-    double lambda = 0.0;    // rate-distortion: squared error per byte
+    // Rate-distortion fits: squared error (stored units) per byte, set per
+    // super-frame in proportion to the input's mean square there, within
+    // lambdaMin ... lambdaMax (lambdaFor).
+    double lambdaPerMeanSquare = 0.0;
+    double lambdaMin = 0.0;
+    double lambdaMax = 0.0;
     std::int32_t sampleMin = -32768;
     std::int32_t sampleMax = 32767;
     std::int32_t silence = 0;
@@ -65,6 +71,10 @@ struct StreamLayout {
     std::uint64_t superFrames = 0;
 
     std::uint32_t bytesPerSample() const { return bitsPerSample / 8; }
+    double lambdaFor(double meanSquare) const
+    {
+        return std::clamp(lambdaPerMeanSquare * meanSquare, lambdaMin, lambdaMax);
+    }
     std::uint64_t samplesPerSuperFrame() const { return std::uint64_t{framesPerSuperFrame} * samplesPerFrame; }
     std::uint64_t paddedFrames() const { return superFrames * samplesPerSuperFrame(); }
     // Whether an input of this many frames (at its own rate) ends in the

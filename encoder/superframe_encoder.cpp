@@ -30,6 +30,8 @@ SuperFrameEncoder::SuperFrameEncoder(const StreamLayout& layout, const SearchSet
     : layout(layout),
       encoder(layout.samplesPerFrame, layout.fitFactor, layout.domainPositionDivisor, layout.bytesPerSample(),
               search),
+      renderEncoder(layout.samplesPerFrame, layout.fitFactor, layout.domainPositionDivisor, layout.bytesPerSample(),
+                    search.renderWindow),
       frameLength(layout.samplesPerFrame * layout.fitFactor)
 {
     for (int c = 0; c < 2; ++c) {
@@ -44,6 +46,21 @@ SuperFrameEncoder::SuperFrameEncoder(const StreamLayout& layout, const SearchSet
         offsetLow[c].resize(layout.samplesPerFrame);
         offsetHigh[c].resize(layout.samplesPerFrame);
     }
+}
+
+// Of the input's samples about silence, in stored units.
+double SuperFrameEncoder::meanSquare(const SuperFrameSource& source) const
+{
+    double sum = 0.0;
+    std::size_t count = 0;
+    for (const std::vector<std::int32_t>& channel : source.channels) {
+        for (const std::int32_t v : channel) {
+            const double level = static_cast<double>(v) - static_cast<double>(layout.silence);
+            sum += level * level;
+        }
+        count += channel.size();
+    }
+    return count == 0 ? 0.0 : sum / static_cast<double>(count);
 }
 
 void SuperFrameEncoder::count(const FrameOutcome& outcome, SuperFrameStats& stats)
@@ -156,6 +173,7 @@ void SuperFrameEncoder::encodeMasterFrame(const SuperFrameSource& source, std::s
     const std::size_t first = base * layout.fitFactor;
     const std::int32_t* x0 = source.channels[0].data() + first;
     const std::int32_t* x1 = layout.channelCount == 2 ? source.channels[1].data() + first : nullptr;
+    const double* correction = source.meanCorrection.empty() ? nullptr : source.meanCorrection.data() + first;
     for (std::uint32_t k = 0; k < frameLength; ++k) {
         if (x1 == nullptr) {
             centre[0][k] = static_cast<double>(x0[k]);
@@ -165,6 +183,8 @@ void SuperFrameEncoder::encodeMasterFrame(const SuperFrameSource& source, std::s
             centre[0][k] = (l + r) * 0.5;
             centre[1][k] = (l - r) * 0.5;
         }
+        if (correction != nullptr)
+            centre[0][k] += correction[k];
     }
     FrameTarget target[2];
     fittingTargets(source, base, target);
@@ -176,14 +196,14 @@ void SuperFrameEncoder::encodeMasterFrame(const SuperFrameSource& source, std::s
     // Each attempt doubles lambda; this many reach any error scale of
     // 32-bit samples before the frame is coded flat.
     constexpr int maxAttempts = 70;
-    double lambda = std::max(layout.lambda, lambdaStart);
+    double lambda = std::max(this->lambda, lambdaStart);
     for (int attempt = 0;; ++attempt) {
         FrameOutcome outcomes[2];
         std::uint64_t bytes = 0;
         for (std::uint32_t c = 0; c < layout.channelCount; ++c) {
             channels[c].resize(marks[c]);
             target[c].lambda = lambda;
-            outcomes[c] = attempt < maxAttempts ? encoder.encode(target[c], channels[c], decoded[c].data())
+            outcomes[c] = attempt < maxAttempts ? renderEncoder.encode(target[c], channels[c], decoded[c].data())
                                        : encoder.encodeFlat(target[c], channels[c], decoded[c].data());
             bytes += outcomes[c].bytes;
         }
@@ -224,7 +244,7 @@ void SuperFrameEncoder::encodeRenderFrame(const SuperFrameSource& source, std::s
     for (std::uint32_t c = 0; c < layout.channelCount; ++c) {
         target[c].offsetLow = offsetLow[c].data();
         target[c].offsetHigh = offsetHigh[c].data();
-        target[c].lambda = layout.lambda;
+        target[c].lambda = lambda;
     }
     for (std::uint32_t k = 0; k < frameLength; ++k) {
         centre[0][k] = midSide ? (r0[k] + r1[k]) * 0.5 : r0[k];
@@ -239,12 +259,12 @@ void SuperFrameEncoder::encodeRenderFrame(const SuperFrameSource& source, std::s
         offsetLow[0][k] = c - allowed;
         offsetHigh[0][k] = c + allowed;
     }
-    count(encoder.encode(target[0], channels[0], decoded[0].data()), stats);
+    count(renderEncoder.encode(target[0], channels[0], decoded[0].data()), stats);
     if (x1 == nullptr)
         return;
 
     if (midSide) {
-        const double* baseMid = encoder.getBaseFrame();
+        const double* baseMid = renderEncoder.getBaseFrame();
         for (std::uint32_t k = 0; k < n; ++k) {
             const double l = static_cast<double>(x0[k]);
             const double r = static_cast<double>(x1[k]);
@@ -258,12 +278,13 @@ void SuperFrameEncoder::encodeRenderFrame(const SuperFrameSource& source, std::s
             offsetHigh[1][k] = static_cast<double>(x1[k]) + t;
         }
     }
-    count(encoder.encode(target[1], channels[1], decoded[1].data()), stats);
+    count(renderEncoder.encode(target[1], channels[1], decoded[1].data()), stats);
 }
 
 std::vector<std::uint8_t> SuperFrameEncoder::encode(const SuperFrameSource& source, SuperFrameStats& stats)
 {
-    lambdaStart = layout.lambda;
+    lambda = layout.lambdaFor(meanSquare(source));
+    lambdaStart = lambda;
     std::vector<BlockList> channels(layout.channelCount);
     for (BlockList& list : channels)
         list.reserve(layout.samplesPerSuperFrame());

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "encoder/frame_encoder.h"
+#include "encoder/render_frame_encoder.h"
 #include "encoder/source_feed.h"
 #include "encoder/stream_layout.h"
 
@@ -42,17 +43,20 @@ private:
                            SuperFrameStats& stats);
     void encodeRenderFrame(const SuperFrameSource& source, std::size_t base, std::vector<BlockList>& channels,
                            SuperFrameStats& stats);
+    double meanSquare(const SuperFrameSource& source) const;
     void count(const FrameOutcome& outcome, SuperFrameStats& stats);
     void fittingTargets(const SuperFrameSource& source, std::size_t base, FrameTarget* target);
 
     const StreamLayout& layout;
     FrameEncoder encoder;
+    RenderFrameEncoder renderEncoder;
     std::uint32_t frameLength;
     std::vector<double> centre[2], low[2], high[2];
     std::vector<double> leftLow, leftHigh, rightLow, rightHigh;
     std::vector<double> decoded[2];
     std::vector<double> offsetLow[2], offsetHigh[2]; // per base-rate sample
-    double lambdaStart = 0.0;
+    double lambda = 0.0;      // this super-frame's
+    double lambdaStart = 0.0; // a master's next frame starts its search for a lambda that fits here
 };
 
 } // namespace ZOLFencoding

@@ -1,0 +1,69 @@
+#include "encoder/box_compensation.h"
+
+#include <cmath>
+
+namespace ZOLFencoding {
+
+namespace {
+
+// 1 / H on a frequency grid fine enough that its sampling adds nothing
+// the window does not already cost.
+constexpr std::size_t gridPoints = 4096;
+
+double inverseBoxResponse(double f, std::uint32_t factor)
+{
+    if (f == 0.0)
+        return 1.0;
+    const double u = static_cast<double>(factor);
+    return u * std::sin(M_PI * f / u) / std::sin(M_PI * f);
+}
+
+std::vector<double> compensationTaps(std::uint32_t factor)
+{
+    constexpr std::size_t half = BoxCompensation::halfWidth;
+    const std::size_t m = gridPoints;
+    std::vector<double> taps(2 * half + 1);
+    for (std::size_t j = 0; j < taps.size(); ++j) {
+        const double n = static_cast<double>(j) - static_cast<double>(half);
+        // The zero-phase response's inverse transform at n.
+        double sum = inverseBoxResponse(0.0, factor) + inverseBoxResponse(0.5, factor) * std::cos(M_PI * n);
+        for (std::size_t k = 1; k < m / 2; ++k) {
+            const double f = static_cast<double>(k) / static_cast<double>(m);
+            sum += 2.0 * inverseBoxResponse(f, factor) * std::cos(2.0 * M_PI * f * n);
+        }
+        const double hann = 0.5 - 0.5 * std::cos(M_PI * static_cast<double>(j) / static_cast<double>(half));
+        taps[j] = sum / static_cast<double>(m) * hann;
+    }
+    return taps;
+}
+
+} // namespace
+
+BoxCompensation::BoxCompensation(std::uint32_t factor) : taps(compensationTaps(factor)), recent(halfWidth, 0.0) {}
+
+void BoxCompensation::emit(std::vector<double>& output)
+{
+    const std::size_t span = taps.size();
+    std::size_t first = 0;
+    for (; first + span <= recent.size(); ++first) {
+        double sum = 0.0;
+        for (std::size_t i = 0; i < span; ++i)
+            sum += taps[i] * recent[first + i];
+        output.push_back(sum);
+    }
+    recent.erase(recent.begin(), recent.begin() + static_cast<std::ptrdiff_t>(first));
+}
+
+void BoxCompensation::push(const double* input, std::size_t count, std::vector<double>& output)
+{
+    recent.insert(recent.end(), input, input + count);
+    emit(output);
+}
+
+void BoxCompensation::finish(std::vector<double>& output)
+{
+    recent.insert(recent.end(), halfWidth, 0.0);
+    emit(output);
+}
+
+} // namespace ZOLFencoding
