@@ -12,8 +12,10 @@
 #    frequency, in dB below the tone, of ours, of `rate -q` and of a hold;
 #  - true high-rate masters: the render of a master-mode encode
 #    (--base-rate), `sox rate -v` of the master's base-rate version and the
-#    default encode's render of that version, each against the master, and
-#    the energy above the base Nyquist frequency of the master and of ours;
+#    default encode's render of that version, each against the master; the
+#    energy above the base Nyquist frequency of the master and of ours, and
+#    of what ours adds there (our render less the master); sizes against
+#    the master's WAVE file and `flac -8`;
 #  - speeds: default encode on every core and on one, master mode on every core.
 # Spectrograms of a recording, its render and `rate -v` go to DIR.
 # Usage: bench/hires_eval.sh [BUILD_DIR] [SPECTROGRAM_DIR]
@@ -113,8 +115,8 @@ masters=(
   "square and sawtooth at 176.4 kHz (sox)|$work/m176.wav|44100"
 )
 echo
-echo "| master | above base Nyquist in the master | master mode vs master | rate -v of the base version | default mode of the base version | above Nyquist: master mode |"
-echo "|---|---|---|---|---|---|"
+echo "| master | above base Nyquist in the master | master mode vs master | rate -v of the base version | default mode of the base version | above Nyquist: master mode / what it adds | size: ours / flac -8, of the WAV |"
+echo "|---|---|---|---|---|---|---|"
 for entry in "${masters[@]}"; do
   IFS='|' read -r name in base <<< "$entry"
   rate=$(soxi -r "$in"); factor=$((rate / base))
@@ -124,8 +126,10 @@ for entry in "${masters[@]}"; do
   sox "$work/base.wav" -b 32 "$work/v.wav" rate -v "$rate" 2>/dev/null
   "$zolf" encode "$work/base.wav" -o "$work/default.zolf.wav" -q
   "$zolf" decode "$work/default.zolf.wav" -o "$work/d.wav" --factor "$factor" -q
+  flac -8 -s -f "$in" -o "$work/in.flac" 2>/dev/null
   echo "| $name | $($metrics above "$in" $((base / 2))) dB | $($metrics snr "$in" "$work/m.wav") | $($metrics snr "$in" "$work/v.wav") |" \
-       "$($metrics snr "$in" "$work/d.wav") | $($metrics above "$work/m.wav" $((base / 2))) dB |"
+       "$($metrics snr "$in" "$work/d.wav") | $($metrics above "$work/m.wav" $((base / 2))) / $($metrics added "$in" "$work/m.wav" $((base / 2))) dB |" \
+       "$(size_ratio "$work/master.zolf.wav" "$in")× / $(size_ratio "$work/in.flac" "$in" | sed 's/^\./0./')× |"
 done
 
 echo

@@ -4,6 +4,9 @@
   hires_metrics.py snr REF TEST            SNR per channel of TEST against REF, at the
                                            best time alignment (1/8-sample steps, +-4)
   hires_metrics.py above TEST CUTOFF_HZ    energy above CUTOFF against the energy below, dB
+  hires_metrics.py added REF TEST CUTOFF_HZ
+                                           energy of TEST - REF above CUTOFF against REF's
+                                           energy below, dB: what a render adds there
   hires_metrics.py image TEST TONE_HZ CUTOFF_HZ
                                            the largest spectral peak above CUTOFF, dB below
                                            the tone's
@@ -75,6 +78,15 @@ def above(test, rate, cutoff):
     return 10 * np.log10(spectrum[f > cutoff].sum() / spectrum[f <= cutoff].sum())
 
 
+def added(ref, test, rate, cutoff):
+    n = min(len(ref), len(test))
+    window = np.hanning(n)
+    f = np.fft.rfftfreq(n, 1.0 / rate)
+    error = np.abs(np.fft.rfft((test[:n, 0] - ref[:n, 0]) * window)) ** 2
+    signal = np.abs(np.fft.rfft(ref[:n, 0] * window)) ** 2
+    return 10 * np.log10(error[f > cutoff].sum() / signal[f <= cutoff].sum())
+
+
 def image(test, rate, tone, cutoff):
     x = test[:, 0] * np.hanning(len(test))
     spectrum = np.abs(np.fft.rfft(x))
@@ -128,6 +140,10 @@ def main():
     elif what == 'above':
         test, rate = load(sys.argv[2])
         print('%.1f' % above(test, rate, float(sys.argv[3])))
+    elif what == 'added':
+        ref, rate = load(sys.argv[2])
+        test, _ = load(sys.argv[3])
+        print('%.1f' % added(ref, test, rate, float(sys.argv[4])))
     elif what == 'image':
         test, rate = load(sys.argv[2])
         print('%.1f' % image(test, rate, float(sys.argv[3]), float(sys.argv[4])))

@@ -18,7 +18,7 @@ double inverseBoxResponse(double f, std::uint32_t factor)
     return u * std::sin(M_PI * f / u) / std::sin(M_PI * f);
 }
 
-std::vector<double> compensationTaps(std::uint32_t factor)
+std::vector<double> compensationTaps(std::uint32_t factor, double strength)
 {
     constexpr std::size_t half = BoxCompensation::halfWidth;
     const std::size_t m = gridPoints;
@@ -32,14 +32,18 @@ std::vector<double> compensationTaps(std::uint32_t factor)
             sum += 2.0 * inverseBoxResponse(f, factor) * std::cos(2.0 * M_PI * f * n);
         }
         const double hann = 0.5 - 0.5 * std::cos(M_PI * static_cast<double>(j) / static_cast<double>(half));
-        taps[j] = sum / static_cast<double>(m) * hann;
+        taps[j] = strength * sum / static_cast<double>(m) * hann;
     }
+    taps[half] += 1.0 - strength;
     return taps;
 }
 
 } // namespace
 
-BoxCompensation::BoxCompensation(std::uint32_t factor) : taps(compensationTaps(factor)), recent(halfWidth, 0.0) {}
+BoxCompensation::BoxCompensation(std::uint32_t factor, double strength)
+    : taps(compensationTaps(factor, strength)), recent(halfWidth, 0.0)
+{
+}
 
 void BoxCompensation::emit(std::vector<double>& output)
 {

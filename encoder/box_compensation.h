@@ -18,12 +18,15 @@ namespace ZOLFencoding {
 // means are the input's samples again, and nothing to put back.
 //
 // A linear-phase FIR (a Hann-windowed 1 / H), streamed: the output is the
-// input's length, and follows it by halfWidth values until finish.
+// input's length, and follows it by halfWidth values until finish. With a
+// strength s below 1 the filter is s / H + (1 - s): part of the way, which
+// leaves the steps (1 - s) of their size and keeps that much closer to the
+// plain upsampling in the band.
 class BoxCompensation {
 public:
     static constexpr std::size_t halfWidth = 63;
 
-    explicit BoxCompensation(std::uint32_t factor);
+    BoxCompensation(std::uint32_t factor, double strength);
 
     // Filters `count` input values and appends the outputs now known.
     void push(const double* input, std::size_t count, std::vector<double>& output);

@@ -33,11 +33,6 @@ FrameEncoder::FrameEncoder(std::uint32_t samplesPerFrame, std::uint32_t upsample
       search(tables),
       processor(samplesPerFrame * upsampleFactor),
       simulator(samplesPerFrame, upsampleFactor, divisor),
-      baseProcessor(samplesPerFrame),
-      baseSimulator(samplesPerFrame, 1, divisor),
-      baseFrame(samplesPerFrame),
-      baseScaled(cellLength),
-      baseSimulated(samplesPerFrame),
       longFlat(frameLength),
       centred(cellLength * upsampleFactor),
       products(cellLength * upsampleFactor),
@@ -89,65 +84,14 @@ std::int32_t FrameEncoder::clampOffset(double value) const
     return static_cast<std::int32_t>(std::lround(value));
 }
 
-// The offsets a block over base-rate samples position ... position +
-// length - 1 may take; false when none.
-bool FrameEncoder::offsetRange(std::uint32_t position, std::uint32_t length, std::int32_t& low,
-                               std::int32_t& high) const
-{
-    const FrameTarget& t = *target;
-    double lo = static_cast<double>(t.offsetMin);
-    double hi = static_cast<double>(t.offsetMax);
-    if (t.offsetLow != nullptr) {
-        for (std::uint32_t k = position; k < position + length; ++k) {
-            lo = std::max(lo, std::ceil(t.offsetLow[k]));
-            hi = std::min(hi, std::floor(t.offsetHigh[k]));
-        }
-    }
-    if (lo > hi)
-        return false;
-    low = static_cast<std::int32_t>(lo);
-    high = static_cast<std::int32_t>(hi);
-    return true;
-}
-
-// A transformed block's domain times its scale at factor 1, as the decoder
-// computes it; null when the domain does not lie inside the frame.
-const double* FrameEncoder::baseProducts(const Block& block, std::uint32_t length)
-{
-    const double* domain = baseProcessor.prepareDomain(baseFrame.data(), block.domainIndex, length, block.reversed, 1,
-                                                       tables.getDivisor());
-    if (domain == nullptr)
-        return nullptr;
-    const double scale = block.scale();
-    for (std::uint32_t k = 0; k < length; ++k)
-        baseScaled[k] = domain[k] * scale;
-    return baseScaled.data();
-}
-
-// Whether a block's values at factor 1, products plus offset, stay inside
-// what the base rate accepts.
-bool FrameEncoder::fitsBase(std::uint32_t position, const double* products, std::uint32_t length,
-                            std::int32_t offset) const
-{
-    for (std::uint32_t k = 0; k < length; ++k) {
-        const double value = products[k] + static_cast<double>(offset);
-        if (!(value >= target->offsetLow[position + k] && value <= target->offsetHigh[position + k]))
-            return false;
-    }
-    return true;
-}
-
-// Tolerance: fewer bytes win, a single block on a tie. Rate-distortion:
-// the lower cost wins.
+// Fewer bytes win, a single block on a tie.
 bool FrameEncoder::better(const Option& a, const Option& b) const
 {
     if (!a.feasible)
         return false;
     if (!b.feasible)
         return true;
-    if (target->mode == FitMode::tolerance)
-        return a.bytes < b.bytes || (a.bytes == b.bytes && a.count < b.count);
-    return a.cost(target->lambda) < b.cost(target->lambda);
+    return a.bytes < b.bytes || (a.bytes == b.bytes && a.count < b.count);
 }
 
 FrameEncoder::Option FrameEncoder::flatOption(std::uint32_t position, std::uint32_t length, double* values)
@@ -167,19 +111,9 @@ FrameEncoder::Option FrameEncoder::flatOption(std::uint32_t position, std::uint3
         std::fill(values, values + count, static_cast<double>(offset));
     };
 
-    std::int32_t low = 0;
-    std::int32_t high = 0;
     if (t.anchors != nullptr) {
         fill(t.anchors[position]);
-        option.feasible = t.mode == FitMode::rateDistortion
-                              ? offsetRange(position, length, low, high) && block.offset >= low && block.offset <= high
-                              : acceptsAll(first, values, count, 0.0);
-    } else if (t.mode == FitMode::rateDistortion) {
-        double sum = 0.0;
-        for (std::uint32_t k = 0; k < count; ++k)
-            sum += t.centre[first + k];
-        option.feasible = offsetRange(position, length, low, high);
-        fill(std::clamp(clampOffset(sum / static_cast<double>(count)), low, high));
+        option.feasible = acceptsAll(first, values, count, 0.0);
     } else {
         double lo = -std::numeric_limits<double>::infinity();
         double hi = std::numeric_limits<double>::infinity();
@@ -216,22 +150,13 @@ FrameEncoder::Option FrameEncoder::transformedOption(std::uint32_t position, std
     block.flat = false;
     block.exponent = exponentOf(length);
     option.bytes = blockBytes(block, storesOffset, bytesPerSample);
-    if (t.mode == FitMode::tolerance) {
-        // One flat block per sample always fits; a transformed block that
-        // costs as much cannot be the cheapest.
-        Block single;
-        if (option.bytes >= length * blockBytes(single, storesOffset, bytesPerSample))
-            return option;
-    }
+    // One flat block per sample always fits; a transformed block that costs
+    // as much cannot be the cheapest.
+    Block single;
+    if (option.bytes >= length * blockBytes(single, storesOffset, bytesPerSample))
+        return option;
     const std::int32_t limit = tables.indexLimit(length, decidedSamples);
     if (limit < 0)
-        return option;
-    std::int32_t low = t.offsetMin;
-    std::int32_t high = t.offsetMax;
-    // With the base rate kept, a longer transformed block seldom stays within
-    // the tolerance there: trying them doubled the time for 2.4 % smaller
-    // files of music.
-    if (keepsBase() && length > 1)
         return option;
 
     const std::uint32_t first = position * upsampleFactor;
@@ -248,20 +173,17 @@ FrameEncoder::Option FrameEncoder::transformedOption(std::uint32_t position, std
     const double anchor = storesOffset ? 0.0 : static_cast<double>(t.anchors[position]);
     const double fixedError = storesOffset ? 0.0 : static_cast<double>(count) * (mean - anchor) * (mean - anchor);
 
-    double allowance = std::numeric_limits<double>::infinity();
-    if (t.mode == FitMode::tolerance) {
-        allowance = 0.0;
-        for (std::uint32_t k = 0; k < count; ++k) {
-            const double half = (t.high[first + k] - t.low[first + k]) * 0.5;
-            allowance += half * half;
-        }
-        // Exact copies are worth a search even with no tolerance at all.
-        const double floor = 0.25 * static_cast<double>(count);
-        if (fixedError > allowance || energy > settings.searchRatio * std::max(allowance, floor))
-            return option;
-        // The estimate of the best possible error carries rounding.
-        allowance += 1e-9 * (energy + fixedError);
+    double allowance = 0.0;
+    for (std::uint32_t k = 0; k < count; ++k) {
+        const double half = (t.high[first + k] - t.low[first + k]) * 0.5;
+        allowance += half * half;
     }
+    // Exact copies are worth a search even with no tolerance at all.
+    const double floor = 0.25 * static_cast<double>(count);
+    if (fixedError > allowance || energy > settings.searchRatio * std::max(allowance, floor))
+        return option;
+    // The estimate of the best possible error carries rounding.
+    allowance += 1e-9 * (energy + fixedError);
 
     double lowest = 0.0;
     const int found = search.search(centred.data(), energy, count, tables.startOf(static_cast<std::uint32_t>(limit)),
@@ -271,7 +193,6 @@ FrameEncoder::Option FrameEncoder::transformedOption(std::uint32_t position, std
         return option;
 
     const double margin = t.transformedMargin;
-    double bestCost = std::numeric_limits<double>::infinity();
     for (int c = 0; c < found; ++c) {
         const DomainCandidate& candidate = candidates[static_cast<std::size_t>(c)];
         block.domainIndex = static_cast<std::uint16_t>(candidate.index);
@@ -286,34 +207,8 @@ FrameEncoder::Option FrameEncoder::transformedOption(std::uint32_t position, std
         for (std::uint32_t k = 0; k < count; ++k)
             products[k] = domain[k] * scale;
 
-        bool feasible = true;
-        // With the base rate kept, the offsets that leave the block's
-        // values at factor 1 inside what is accepted.
-        const double* base = nullptr;
-        if (keepsBase()) {
-            base = baseProducts(block, length);
-            if (base == nullptr)
-                continue;
-            double lo = static_cast<double>(t.offsetMin);
-            double hi = static_cast<double>(t.offsetMax);
-            for (std::uint32_t k = 0; k < length; ++k) {
-                lo = std::max(lo, std::ceil(t.offsetLow[position + k] - base[k]));
-                hi = std::min(hi, std::floor(t.offsetHigh[position + k] - base[k]));
-            }
-            if (lo > hi)
-                continue;
-            low = static_cast<std::int32_t>(lo);
-            high = static_cast<std::int32_t>(hi);
-        }
         if (!storesOffset) {
             block.offset = t.anchors[position];
-            if (block.offset < low || block.offset > high)
-                continue;
-        } else if (t.mode == FitMode::rateDistortion) {
-            double sum = 0.0;
-            for (std::uint32_t k = 0; k < count; ++k)
-                sum += t.centre[first + k] - products[k];
-            block.offset = std::clamp(clampOffset(sum / static_cast<double>(count)), low, high);
         } else {
             double lo = -std::numeric_limits<double>::infinity();
             double hi = std::numeric_limits<double>::infinity();
@@ -325,28 +220,19 @@ FrameEncoder::Option FrameEncoder::transformedOption(std::uint32_t position, std
                 continue;
             block.offset = clampOffset((lo + hi) * 0.5);
         }
-        if (base != nullptr && !fitsBase(position, base, length, block.offset))
-            continue;
         const double offset = static_cast<double>(block.offset);
         for (std::uint32_t k = 0; k < count; ++k)
             transformedValues[block.exponent][k] = products[k] + offset;
         const double* candidateValues = transformedValues[block.exponent].data();
-        if (t.mode == FitMode::tolerance)
-            feasible = acceptsAll(first, candidateValues, count, margin);
-        if (!feasible)
+        if (!acceptsAll(first, candidateValues, count, margin))
             continue;
-        const double error = squaredError(first, candidateValues, count);
-        const double cost = error + t.lambda * static_cast<double>(option.bytes);
-        if (!option.feasible || cost < bestCost) {
-            bestCost = cost;
-            option.feasible = true;
-            option.error = error;
-            option.count = 1;
-            option.blocks[0] = block;
-            std::copy(candidateValues, candidateValues + count, values);
-        }
-        if (t.mode == FitMode::tolerance)
-            break;
+        // The first candidate that fits is taken: all cost the same.
+        option.feasible = true;
+        option.error = squaredError(first, candidateValues, count);
+        option.count = 1;
+        option.blocks[0] = block;
+        std::copy(candidateValues, candidateValues + count, values);
+        break;
     }
     return option;
 }
@@ -369,7 +255,7 @@ FrameEncoder::Option FrameEncoder::cell(std::uint32_t position, std::uint32_t le
     std::vector<double>& keep = longFlat;
 
     Option flat = flatOption(position, length, flatHere);
-    if (target->mode == FitMode::tolerance && flat.feasible) {
+    if (flat.feasible) {
         place(position, length, flatHere);
         return flat;
     }
@@ -385,7 +271,7 @@ FrameEncoder::Option FrameEncoder::cell(std::uint32_t position, std::uint32_t le
         place(position, length, single.blocks[0].flat ? flatHere : transformedHere);
         return single;
     }
-    if (target->mode == FitMode::tolerance && single.feasible && target->anchors == nullptr) {
+    if (single.feasible && target->anchors == nullptr) {
         // A stored offset costs as much as the code bytes it saves: no
         // split can be cheaper than one transformed block.
         place(position, length, transformedHere);
@@ -413,17 +299,6 @@ FrameEncoder::Option FrameEncoder::cell(std::uint32_t position, std::uint32_t le
 
 void FrameEncoder::emit(const Option& option, std::uint32_t end)
 {
-    // The frame at factor 1 grows block by block: each domain lies in
-    // what came before.
-    std::uint32_t at = decidedSamples;
-    for (std::uint8_t b = 0; b < option.count && target->offsetLow != nullptr; ++b) {
-        const Block& block = option.blocks[b];
-        const std::uint32_t length = block.length();
-        const double* base = block.flat ? nullptr : baseProducts(block, length);
-        for (std::uint32_t k = 0; k < length; ++k)
-            baseFrame[at + k] = (base != nullptr ? base[k] : 0.0) + static_cast<double>(block.offset);
-        at += length;
-    }
     out->insert(out->end(), option.blocks, option.blocks + option.count);
     outcome.bytes += option.bytes;
     outcome.error += option.error;
@@ -442,14 +317,7 @@ void FrameEncoder::segment(std::uint32_t position, std::uint32_t length)
         return;
     }
     Option flat = flatOption(position, length, longFlat.data());
-    bool take = flat.feasible;
-    if (take && target->mode == FitMode::rateDistortion) {
-        // Coding the run cell by cell costs at least one flat block per
-        // cell; the long block is worth its error only up to those bytes.
-        const double saved = static_cast<double>(length / cellLength - 1) * static_cast<double>(flat.bytes);
-        take = flat.error <= target->lambda * saved;
-    }
-    if (take) {
+    if (flat.feasible) {
         place(position, length, longFlat.data());
         emit(flat, position + length);
         return;
@@ -465,12 +333,6 @@ FrameOutcome FrameEncoder::finish(std::size_t firstBlock, BlockList& blocks)
     if (status != ZOLFdecoding::FrameStatus::ok ||
         std::memcmp(simulated.data(), decoded, frameLength * sizeof(double)) != 0)
         outcome.simulationMismatch = true;
-    if (keepsBase()) {
-        const std::span<const Block> items(blocks.data() + firstBlock, blocks.size() - firstBlock);
-        if (baseSimulator.render(items, baseSimulated.data()) != ZOLFdecoding::FrameStatus::ok ||
-            std::memcmp(baseSimulated.data(), baseFrame.data(), samplesPerFrame * sizeof(double)) != 0)
-            outcome.simulationMismatch = true;
-    }
     return outcome;
 }
 

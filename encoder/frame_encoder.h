@@ -10,21 +10,13 @@
 
 namespace ZOLFencoding {
 
-// How the items of a frame are judged.
-enum class FitMode {
-    // Every decoded sample must fall in its accepted range; the fewest bytes win.
-    tolerance,
-    // The smallest squared error plus lambda x bytes wins.
-    rateDistortion,
-};
-
 // What one channel of one frame should decode to. Arrays of output samples
-// (samplesPerFrame x upsampleFactor values) unless stated.
+// (samplesPerFrame x upsampleFactor values) unless stated. A FrameEncoder
+// fits within a tolerance, a RenderFrameEncoder by rate and distortion.
 struct FrameTarget {
-    FitMode mode = FitMode::tolerance;
     const double* centre = nullptr; // the value the search fits
-    // Tolerance mode: accepted decoded values (for a side channel, an
-    // estimate used to choose offsets; the mix check below decides).
+    // Tolerance: accepted decoded values (for a side channel, an estimate
+    // used to choose offsets; the mix check below decides).
     const double* low = nullptr;
     const double* high = nullptr;
     // Transformed blocks of a mid channel keep this far inside [low, high],
@@ -42,13 +34,9 @@ struct FrameTarget {
     const std::int32_t* anchors = nullptr;
     std::int32_t offsetMin = 0;
     std::int32_t offsetMax = 0;
-    double lambda = 0.0; // rate-distortion mode: squared error per byte
-    // Rate-distortion mode with the base rate kept: per base-rate sample,
-    // the values the frame may take there, at factor 1 (null: any). Every
-    // block is then also rebuilt at factor 1 and kept only when it stays
-    // inside them; a flat block, and a transformed block one base-rate
-    // sample long, give exactly their offset there, and transformed blocks
-    // are then one sample long.
+    double lambda = 0.0; // rate and distortion: squared error per byte
+    // Rate and distortion with the base rate kept: per base-rate sample,
+    // the values the frame may take there, at factor 1 (null: any).
     const double* offsetLow = nullptr;
     const double* offsetHigh = nullptr;
 };
@@ -57,7 +45,7 @@ struct SearchSettings {
     std::uint32_t window = 128; // latest domain starts tried per block
     std::uint32_t renderWindow = 128; // a render's domain starts per block, centred on it
     int candidates = 4;         // best estimates rebuilt exactly per block
-    // Tolerance mode: no domain is searched for a block whose energy is more
+    // No domain is searched for a block whose energy is more
     // than this many times its squared allowance; an 8-bit scale meets such
     // a block only by chance.
     double searchRatio = 4194304.0;
@@ -70,7 +58,8 @@ struct FrameOutcome {
     bool simulationMismatch = false; // the decoder's frame differed from the prediction
 };
 
-// Chooses the blocks of one channel's frame, left to right. Every domain lies
+// Chooses the blocks of one channel's frame within a tolerance, the fewest
+// bytes winning, left to right. Every domain lies
 // wholly in samples already decided, so each block's decoded value is known
 // exactly when it is chosen, and the decoder's six passes reproduce the
 // prediction (checked with the decoder's own reconstruction; on any
@@ -84,12 +73,7 @@ public:
     // and leaves the decoded frame in `decoded`.
     FrameOutcome encode(const FrameTarget& target, BlockList& blocks, double* decoded);
 
-    // One flat block per base-rate sample.
-    FrameOutcome encodeFlat(const FrameTarget& target, BlockList& blocks, double* decoded);
-
     std::uint32_t getFrameLength() const { return frameLength; }
-    // After an encode that keeps the base rate: the frame at factor 1.
-    const double* getBaseFrame() const { return baseFrame.data(); }
 
 private:
     struct Option {
@@ -98,11 +82,12 @@ private:
         double error = 0.0;
         std::uint8_t count = 0;
         Block blocks[8];
-        double cost(double lambda) const { return error + lambda * static_cast<double>(bytes); }
     };
 
     void segment(std::uint32_t position, std::uint32_t length);
     Option cell(std::uint32_t position, std::uint32_t length);
+    // One flat block per base-rate sample: the fallback.
+    FrameOutcome encodeFlat(const FrameTarget& target, BlockList& blocks, double* decoded);
     Option flatOption(std::uint32_t position, std::uint32_t length, double* values);
     Option transformedOption(std::uint32_t position, std::uint32_t length, double* values);
     bool accepts(std::uint32_t sample, double value, double margin) const;
@@ -110,12 +95,8 @@ private:
     double squaredError(std::uint32_t first, const double* values, std::uint32_t count) const;
     bool better(const Option& a, const Option& b) const;
     std::int32_t clampOffset(double value) const;
-    bool offsetRange(std::uint32_t position, std::uint32_t length, std::int32_t& low, std::int32_t& high) const;
     void place(std::uint32_t position, std::uint32_t length, const double* values);
     void emit(const Option& option, std::uint32_t end);
-    bool keepsBase() const { return target->offsetLow != nullptr; }
-    bool fitsBase(std::uint32_t position, const double* products, std::uint32_t length, std::int32_t offset) const;
-    const double* baseProducts(const Block& block, std::uint32_t length);
     // Resets the per-frame state for a new frame.
     void start(const FrameTarget& target, BlockList& blocks, double* decoded);
     FrameOutcome finish(std::size_t firstBlock, BlockList& blocks);
@@ -129,12 +110,6 @@ private:
     DomainSearch search;
     ZOLFdecoding::DomainProcessor processor;
     FrameSimulator simulator;
-    // The frame at factor 1, for streams that keep the base rate.
-    ZOLFdecoding::DomainProcessor baseProcessor;
-    FrameSimulator baseSimulator;
-    std::vector<double> baseFrame;
-    std::vector<double> baseScaled;
-    std::vector<double> baseSimulated;
 
     // Per encode call.
     const FrameTarget* target = nullptr;

@@ -7,29 +7,18 @@
 #include <vector>
 
 #include "encoder/frame_simulator.h"
+#include "tests/support/frame_shapes.h"
 
 namespace {
 
 using namespace ZOLFencoding;
 
-enum class Shape { steps, sine, noise, constant };
-
-double shapeAt(Shape shape, std::uint32_t k, std::uint32_t factor, std::mt19937& random)
-{
-    const double t = static_cast<double>(k) / factor;
-    switch (shape) {
-    case Shape::steps: return ((k / (24 * factor)) % 3) * 900.0 - 900.0;
-    case Shape::sine: return 8000.0 * std::sin(0.05 * t) + 2000.0 * std::sin(0.31 * t);
-    case Shape::noise: return std::uniform_real_distribution<double>(-3000.0, 3000.0)(random);
-    case Shape::constant: return 1234.0;
-    }
-    return 0.0;
-}
+using zolftest::frameShapeAt;
+using Shape = zolftest::FrameShape;
 
 struct FrameCase {
     const char* name;
     Shape shape;
-    FitMode mode;
     std::uint32_t factor;
     bool anchored; // channel 0: offsets taken from the data chunk
     double tolerance;
@@ -39,7 +28,7 @@ class FrameEncoderCase : public testing::TestWithParam<FrameCase> {};
 
 // What the encoder predicts for a frame is exactly what the decoder's own
 // reconstruction rebuilds from the blocks, the blocks tile the frame, and
-// in tolerance mode every sample is within the tolerance.
+// every sample is within the tolerance.
 TEST_P(FrameEncoderCase, PredictsTheDecoderAndKeepsItsPromise)
 {
     const FrameCase& c = GetParam();
@@ -48,7 +37,7 @@ TEST_P(FrameEncoderCase, PredictsTheDecoderAndKeepsItsPromise)
     std::mt19937 random(11);
     std::vector<double> centre(length), low(length), high(length), decoded(length), rebuilt(length);
     for (std::uint32_t k = 0; k < length; ++k) {
-        centre[k] = std::round(shapeAt(c.shape, k, c.factor, random));
+        centre[k] = std::round(frameShapeAt(c.shape, k, c.factor, random));
         low[k] = centre[k] - c.tolerance;
         high[k] = centre[k] + c.tolerance;
     }
@@ -57,14 +46,12 @@ TEST_P(FrameEncoderCase, PredictsTheDecoderAndKeepsItsPromise)
         anchors[i] = static_cast<std::int32_t>(centre[i * c.factor]);
 
     FrameTarget target;
-    target.mode = c.mode;
     target.centre = centre.data();
     target.low = low.data();
     target.high = high.data();
     target.anchors = c.anchored ? anchors.data() : nullptr;
     target.offsetMin = -32768;
     target.offsetMax = 32767;
-    target.lambda = 50.0;
 
     FrameEncoder encoder(n, c.factor, c.factor, 2, SearchSettings{});
     BlockList blocks;
@@ -87,23 +74,17 @@ TEST_P(FrameEncoderCase, PredictsTheDecoderAndKeepsItsPromise)
     FrameSimulator simulator(n, c.factor, c.factor);
     ASSERT_EQ(simulator.render(blocks, rebuilt.data()), ZOLFdecoding::FrameStatus::ok);
     EXPECT_EQ(rebuilt, decoded);
-    if (c.mode == FitMode::tolerance) {
-        for (std::uint32_t k = 0; k < length; ++k)
-            ASSERT_LE(std::fabs(rebuilt[k] - centre[k]), c.tolerance) << "sample " << k;
-    }
+    for (std::uint32_t k = 0; k < length; ++k)
+        ASSERT_LE(std::fabs(rebuilt[k] - centre[k]), c.tolerance) << "sample " << k;
 }
 
 const FrameCase frameCases[] = {
-    {"steps_exact", Shape::steps, FitMode::tolerance, 1, true, 0.0},
-    {"steps_stored_offsets", Shape::steps, FitMode::tolerance, 1, false, 0.0},
-    {"sine_one_lsb", Shape::sine, FitMode::tolerance, 1, true, 1.0},
-    {"sine_loose", Shape::sine, FitMode::tolerance, 1, false, 64.0},
-    {"noise_loose", Shape::noise, FitMode::tolerance, 1, false, 300.0},
-    {"constant_one_block", Shape::constant, FitMode::tolerance, 1, false, 0.0},
-    {"sine_master_anchored", Shape::sine, FitMode::rateDistortion, 4, true, 0.0},
-    {"sine_master_stored", Shape::sine, FitMode::rateDistortion, 4, false, 0.0},
-    {"steps_master_factor_2", Shape::steps, FitMode::rateDistortion, 2, false, 0.0},
-    {"noise_rate_distortion", Shape::noise, FitMode::rateDistortion, 1, false, 0.0},
+    {"steps_exact", Shape::steps, 1, true, 0.0},
+    {"steps_stored_offsets", Shape::steps, 1, false, 0.0},
+    {"sine_one_lsb", Shape::sine, 1, true, 1.0},
+    {"sine_loose", Shape::sine, 1, false, 64.0},
+    {"noise_loose", Shape::noise, 1, false, 300.0},
+    {"constant_one_block", Shape::constant, 1, false, 0.0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Frames, FrameEncoderCase, testing::ValuesIn(frameCases),

@@ -161,16 +161,18 @@ bool RenderFrameEncoder::rebuild(const BlockList& blocks, std::size_t first, dou
     return true;
 }
 
-FrameOutcome RenderFrameEncoder::encode(const FrameTarget& frameTarget, BlockList& blocks, double* decoded)
+FrameOutcome RenderFrameEncoder::code(const FrameTarget& frameTarget, BlockList& blocks, double* decoded,
+                                      bool transformedAllowed)
 {
     target = &frameTarget;
     const std::size_t first = blocks.size();
-    collage.reset(frameTarget.centre);
+    if (transformedAllowed)
+        collage.reset(frameTarget.centre);
     bool mismatch = false;
-    for (bool transformedAllowed : {true, false}) {
+    for (bool withTransformed : {transformedAllowed, false}) {
         outcome = FrameOutcome{};
         blocks.resize(first);
-        chooseBlocks(transformedAllowed);
+        chooseBlocks(withTransformed);
         mergeFlatRuns(blocks);
         if (rebuild(blocks, first, decoded))
             break;
@@ -185,6 +187,16 @@ FrameOutcome RenderFrameEncoder::encode(const FrameTarget& frameTarget, BlockLis
         outcome.error += e * e;
     }
     return outcome;
+}
+
+FrameOutcome RenderFrameEncoder::encode(const FrameTarget& frameTarget, BlockList& blocks, double* decoded)
+{
+    return code(frameTarget, blocks, decoded, true);
+}
+
+FrameOutcome RenderFrameEncoder::encodeFlat(const FrameTarget& frameTarget, BlockList& blocks, double* decoded)
+{
+    return code(frameTarget, blocks, decoded, false);
 }
 
 } // namespace ZOLFencoding

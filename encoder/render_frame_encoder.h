@@ -32,6 +32,9 @@ public:
     // Appends the frame's blocks and leaves the decoded frame in `decoded`.
     FrameOutcome encode(const FrameTarget& target, BlockList& blocks, double* decoded);
 
+    // The same with flat blocks only: the fewest bytes.
+    FrameOutcome encodeFlat(const FrameTarget& target, BlockList& blocks, double* decoded);
+
     // After encode: the frame at factor 1.
     const double* getBaseFrame() const { return baseFrame.data(); }
 
@@ -47,6 +50,7 @@ private:
     void chooseBlocks(bool transformedAllowed);
     void mergeFlatRuns(BlockList& blocks);
     bool rebuild(const BlockList& blocks, std::size_t first, double* decoded);
+    FrameOutcome code(const FrameTarget& target, BlockList& blocks, double* decoded, bool transformedAllowed);
 
     std::uint32_t samplesPerFrame;
     std::uint32_t factor;

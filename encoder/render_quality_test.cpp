@@ -108,7 +108,27 @@ std::vector<double> linear(const InputAudio& audio, int channel)
     return out;
 }
 
-TEST(RenderQuality, IsAnUpsamplingNotAHold)
+// Energy above the base rate's Nyquist frequency against the energy below:
+// what is left after the signal's band below it, found by resampling to the
+// base rate and back (both placing samples at the blocks' centres), is
+// taken away.
+double imageLevel(const std::vector<double>& high)
+{
+    const std::vector<double> base = downsample(high, factor);
+    Upsampler upsampler(factor, high.size());
+    upsampler.push(base.data(), base.size());
+    upsampler.finish();
+    std::vector<double> band(high.size());
+    upsampler.pull(band.data(), band.size());
+    double below = 0.0, above = 0.0;
+    for (std::size_t i = 1000; i + 1000 < high.size(); ++i) {
+        below += band[i] * band[i];
+        above += (high[i] - band[i]) * (high[i] - band[i]);
+    }
+    return 10.0 * std::log10(above / below);
+}
+
+TEST(RenderQuality, IsAnUpsamplingWithoutImages)
 {
     const InputAudio audio = chord();
     const auto rendered = render(audio);
@@ -118,9 +138,15 @@ TEST(RenderQuality, IsAnUpsamplingNotAHold)
         const double ours = snr(target, rendered[c]);
         const double held = snr(target, hold(audio, c));
         const double interpolated = snr(target, linear(audio, c));
-        // On this chord: hold 15.5 dB, linear interpolation 21.7 dB, render 27.4 dB.
+        // On this chord: hold 15.5 dB, linear interpolation 21.7 dB, render 27.5 dB.
         EXPECT_GT(ours, interpolated + 3.0) << "channel " << c << ": render " << ours << " dB, linear " << interpolated;
         EXPECT_GT(ours, held + 6.0) << "channel " << c << ": render " << ours << " dB, hold " << held << " dB";
+        // Above the base Nyquist frequency: hold -15.6 dB, linear -28.8 dB,
+        // render -41.3 dB.
+        const double images = imageLevel(rendered[c]);
+        const double linearImages = imageLevel(linear(audio, c));
+        EXPECT_LT(images, linearImages - 8.0) << "channel " << c << ": render " << images << " dB, linear "
+                                              << linearImages << " dB";
     }
 }
 

@@ -6,6 +6,23 @@
 
 namespace ZOLFencoding {
 
+namespace {
+
+// How far a render's target is compensated for its block means: all the
+// way, the means leave no steps, whose images lie above the base rate's
+// Nyquist frequency, but the target moves from the plain upsampling in the
+// band (treble up to 3.7 dB louder at the Nyquist frequency), and a render
+// is measured against that. Half of it keeps the images below those of a
+// cubic resampler (sox rate -q) on the evaluation's music and speech and
+// gains 0.2 to 0.7 dB against the plain upsampling (bench/hires_eval.sh).
+constexpr double renderCompensation = 0.5;
+// A master's mid channel gets all of it: the master's own content above the
+// base rate's Nyquist frequency is what its render should have there, and
+// nothing more.
+constexpr double masterCompensation = 1.0;
+
+} // namespace
+
 SourceFeed::SourceFeed(AudioSource& input, const StreamLayout& layout)
     : input(input),
       layout(layout),
@@ -16,7 +33,7 @@ SourceFeed::SourceFeed(AudioSource& input, const StreamLayout& layout)
         mid.resize(length);
         resampled.resize(static_cast<std::size_t>(layout.samplesPerSuperFrame()));
         downsampler = std::make_unique<Downsampler>(layout.inputFactor, layout.paddedFrames());
-        correctionFilter = std::make_unique<BoxCompensation>(layout.inputFactor);
+        correctionFilter = std::make_unique<BoxCompensation>(layout.inputFactor, masterCompensation);
         correctionUpsampler = std::make_unique<Upsampler>(layout.inputFactor, layout.paddedFrames() * layout.inputFactor);
         mismatch.resize(static_cast<std::size_t>(layout.samplesPerSuperFrame()));
     }
@@ -24,7 +41,7 @@ SourceFeed::SourceFeed(AudioSource& input, const StreamLayout& layout)
         channel.resize(length);
         for (std::uint32_t c = 0; c < layout.channelCount; ++c) {
             upsamplers.push_back(std::make_unique<Upsampler>(layout.fitFactor, layout.paddedFrames() * layout.fitFactor));
-            compensations.emplace_back(layout.fitFactor);
+            compensations.emplace_back(layout.fitFactor, renderCompensation);
         }
     }
 }

@@ -78,7 +78,6 @@ void SuperFrameEncoder::encodeToleranceFrame(const SuperFrameSource& source, std
 {
     const double t = layout.tolerance;
     FrameTarget first;
-    first.mode = FitMode::tolerance;
     first.anchors = source.anchors.data() + base;
     first.offsetMin = layout.sampleMin;
     first.offsetMax = layout.sampleMax;
@@ -156,7 +155,6 @@ void SuperFrameEncoder::encodeToleranceFrame(const SuperFrameSource& source, std
 void SuperFrameEncoder::fittingTargets(const SuperFrameSource& source, std::size_t base, FrameTarget* target)
 {
     for (std::uint32_t c = 0; c < layout.channelCount; ++c) {
-        target[c].mode = FitMode::rateDistortion;
         target[c].centre = centre[c].data();
         target[c].offsetMin = layout.sampleMin;
         target[c].offsetMax = layout.sampleMax;
@@ -204,7 +202,7 @@ void SuperFrameEncoder::encodeMasterFrame(const SuperFrameSource& source, std::s
             channels[c].resize(marks[c]);
             target[c].lambda = lambda;
             outcomes[c] = attempt < maxAttempts ? renderEncoder.encode(target[c], channels[c], decoded[c].data())
-                                       : encoder.encodeFlat(target[c], channels[c], decoded[c].data());
+                                       : renderEncoder.encodeFlat(target[c], channels[c], decoded[c].data());
             bytes += outcomes[c].bytes;
         }
         if (bytes <= budget || attempt >= maxAttempts) {
