@@ -12,7 +12,9 @@
 #    frequency, in dB below the tone, of ours, of `rate -q` and of a hold;
 #  - true high-rate masters: the render of a master-mode encode
 #    (--base-rate), `sox rate -v` of the master's base-rate version and the
-#    default encode's render of that version, each against the master; the
+#    default encode's render of that version, each against the master, and
+#    the best any render can do with its blocks' means forced to the data
+#    chunk (hires_metrics.py master_ceiling); the
 #    energy above the base Nyquist frequency of the master and of ours, and
 #    of what ours adds there (our render less the master); sizes against
 #    the master's WAVE file and `flac -8`;
@@ -65,7 +67,7 @@ inputs=(
   "speech, alsa-utils voices (48 kHz mono)|$work/speech.wav"
 )
 
-size_ratio() { echo "scale=2; $(stat -c %s "$1") / $(stat -c %s "$2")" | bc; }
+size_ratio() { echo "scale=2; $(stat -c %s "$1") / $(stat -c %s "$2")" | bc | sed 's/^\./0./'; }
 
 echo "== machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
 echo
@@ -83,7 +85,7 @@ for entry in "${inputs[@]}"; do
   echo "| $name | $($metrics snr "$work/v.wav" "$work/ours.wav") | $($metrics snr "$work/v.wav" "$work/q.wav") |" \
        "$($metrics snr "$work/v.wav" "$work/lin.wav") | $($metrics ceiling "$in" "$work/v.wav" 4) |" \
        "$($metrics above "$work/ours.wav" "$nyquist") / $($metrics above "$work/q.wav" "$nyquist") dB |" \
-       "$(size_ratio "$work/coded.wav" "$in")× / $(size_ratio "$work/in.flac" "$in" | sed 's/^\./0./')× |"
+       "$(size_ratio "$work/coded.wav" "$in")× / $(size_ratio "$work/in.flac" "$in")× |"
   if [ -n "$pictures" ] && [ "$in" = "$work/rec1.wav" ]; then
     mkdir -p "$pictures"
     sox "$in" -n remix 1 trim 5 5 spectrogram -x 900 -y 300 -t "input, 44.1 kHz" -o "$pictures/hires-input.png"
@@ -115,8 +117,8 @@ masters=(
   "square and sawtooth at 176.4 kHz (sox)|$work/m176.wav|44100"
 )
 echo
-echo "| master | above base Nyquist in the master | master mode vs master | rate -v of the base version | default mode of the base version | above Nyquist: master mode / what it adds | size: ours / flac -8, of the WAV |"
-echo "|---|---|---|---|---|---|---|"
+echo "| master | above base Nyquist in the master | master mode vs master | ceiling with the means forced | rate -v of the base version | default mode of the base version | above Nyquist: master mode / what it adds | size: ours / flac -8, of the WAV |"
+echo "|---|---|---|---|---|---|---|---|"
 for entry in "${masters[@]}"; do
   IFS='|' read -r name in base <<< "$entry"
   rate=$(soxi -r "$in"); factor=$((rate / base))
@@ -127,9 +129,10 @@ for entry in "${masters[@]}"; do
   "$zolf" encode "$work/base.wav" -o "$work/default.zolf.wav" -q
   "$zolf" decode "$work/default.zolf.wav" -o "$work/d.wav" --factor "$factor" -q
   flac -8 -s -f "$in" -o "$work/in.flac" 2>/dev/null
-  echo "| $name | $($metrics above "$in" $((base / 2))) dB | $($metrics snr "$in" "$work/m.wav") | $($metrics snr "$in" "$work/v.wav") |" \
+  echo "| $name | $($metrics above "$in" $((base / 2))) dB | $($metrics snr "$in" "$work/m.wav") |" \
+       "$($metrics master_ceiling "$in" "$work/master.zolf.wav" "$factor") | $($metrics snr "$in" "$work/v.wav") |" \
        "$($metrics snr "$in" "$work/d.wav") | $($metrics above "$work/m.wav" $((base / 2))) / $($metrics added "$in" "$work/m.wav" $((base / 2))) dB |" \
-       "$(size_ratio "$work/master.zolf.wav" "$in")× / $(size_ratio "$work/in.flac" "$in" | sed 's/^\./0./')× |"
+       "$(size_ratio "$work/master.zolf.wav" "$in")× / $(size_ratio "$work/in.flac" "$in")× |"
 done
 
 echo

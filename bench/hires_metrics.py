@@ -16,6 +16,10 @@
   hires_metrics.py ceiling IN REF FACTOR   the best SNR against REF (IN resampled to FACTOR
                                            times its rate) of any render whose blocks of one
                                            base-rate sample keep IN's samples as their means
+  hires_metrics.py master_ceiling MASTER CODED FACTOR
+                                           the same against a master, the means being the
+                                           data chunk of CODED (the mid channel at the base
+                                           rate), the side channel free
 """
 import subprocess
 import sys
@@ -131,6 +135,18 @@ def ceiling(path, reference, factor):
     return out
 
 
+def master_ceiling(master_path, coded_path, factor):
+    """The master, each block's mid mean moved to the data chunk's sample."""
+    master, _ = load(master_path)
+    data, _ = load(coded_path)
+    n = min(len(data), len(master) // factor)
+    master = master[:n * factor]
+    mid = master.mean(axis=1)
+    moved = np.repeat(data[:n, 0] - mid.reshape(n, factor).mean(axis=1), factor)
+    render = master + moved[:, None]
+    return snr(master, render)
+
+
 def main():
     what = sys.argv[1]
     if what == 'snr':
@@ -151,6 +167,8 @@ def main():
         linear(sys.argv[2], sys.argv[3], int(sys.argv[4]))
     elif what == 'ceiling':
         print(' / '.join('%.1f' % v for v in ceiling(sys.argv[2], sys.argv[3], int(sys.argv[4]))))
+    elif what == 'master_ceiling':
+        print(' / '.join('%.1f' % v for v in master_ceiling(sys.argv[2], sys.argv[3], int(sys.argv[4]))))
     elif what == 'hold':
         hold(sys.argv[2], sys.argv[3], int(sys.argv[4]))
     else:

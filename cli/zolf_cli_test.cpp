@@ -488,12 +488,16 @@ protected:
             _exit(127);
         }
         run = zolf({"decode", stream.string(), "-o", fifo.string(), "--quiet"});
-        // A decode that never opened the FIFO would leave the reader waiting:
-        // a writer that opens and closes it ends the read.
-        const int release = ::open(("/proc/self/fd/" + std::to_string(held)).c_str(), O_WRONLY | O_NONBLOCK);
-        if (release >= 0)
-            ::close(release);
-        waitpid(reader, nullptr, 0);
+        // A reader that opens the FIFO only now, or a decode that never
+        // opened it, would leave the reader waiting for a writer: one that
+        // opens and closes it ends the read, as often as it takes.
+        const std::string reach = "/proc/self/fd/" + std::to_string(held);
+        while (waitpid(reader, nullptr, WNOHANG) == 0) {
+            const int release = ::open(reach.c_str(), O_WRONLY | O_NONBLOCK);
+            if (release >= 0)
+                ::close(release);
+            usleep(10000);
+        }
         ::close(held);
         return slurp(got);
     }

@@ -59,7 +59,7 @@ private:
     void work(const StreamLayout& layout)
     {
         try {
-            SuperFrameEncoder encoder(layout, searchSettingsFor(layout));
+            SuperFrameEncoder encoder(layout);
             while (const auto job = queue.take()) {
                 SuperFrameStats stats;
                 std::vector<std::uint8_t> bytes = encoder.encode(*job->second, stats);

@@ -50,13 +50,13 @@ void checkDecoderLimits(const StreamLayout& layout)
     }
 }
 
-// A byte is worth this much squared error, in input LSBs squared times the
-// tolerance's steps squared: lambda follows the input's level, so that
-// quiet passages keep the render's quality relative to their level, from
-// 16 for quiet ones (below about -34 dBFS) to 1024 for loud ones (about
-// -18 dBFS and up). A render spreads a block's error over fitFactor output
-// samples; the bytes of a transformed block per base-rate sample are what
-// a render costs.
+// Rate and distortion: a byte is worth lambda of squared error (summed over
+// a block's output samples). lambda is 1e-5 times the input's mean square
+// over the super-frame, within 16 to 1024 input LSBs squared (times the
+// tolerance's steps squared): 16 for passages below about -28 dBFS RMS,
+// 1024 from about -10 dBFS. With a fixed lambda, quiet recordings would keep
+// holds where loud ones get shapes; this way the render's error follows the
+// level, and a quiet voice gets images as low as loud music does.
 constexpr double lambdaPerMeanSquare = 1e-5;
 constexpr double lowestLambda = 16.0;
 constexpr double highestLambda = 1024.0;

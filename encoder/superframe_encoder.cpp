@@ -7,14 +7,6 @@
 
 namespace ZOLFencoding {
 
-SearchSettings searchSettingsFor(const StreamLayout& layout)
-{
-    SearchSettings settings;
-    if (layout.fit == StreamFit::master)
-        settings.window = 512;
-    return settings;
-}
-
 SuperFrameStats& SuperFrameStats::operator+=(const SuperFrameStats& other)
 {
     flatBlocks += other.flatBlocks;

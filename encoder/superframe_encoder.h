@@ -21,11 +21,6 @@ struct SuperFrameStats {
     SuperFrameStats& operator+=(const SuperFrameStats& other);
 };
 
-// How widely domains are searched: a master's content above the base
-// rate's Nyquist frequency is found only among many more domains, which
-// costs time a render of the base rate does not repay.
-SearchSettings searchSettingsFor(const StreamLayout& layout);
-
 // Codes one super-frame of a stream, independently of every other one.
 // One instance per thread.
 class SuperFrameEncoder {
