@@ -57,19 +57,9 @@ bool CollageSearch::fit(std::uint32_t position, const double* residual, double t
     const std::uint32_t first = static_cast<std::uint32_t>(from);
     const std::uint32_t count = std::min<std::uint32_t>(window, lastStart + 1 - first);
 
-    std::fill(forward.begin(), forward.begin() + count, 0.0);
-    std::fill(backward.begin(), backward.begin() + count, 0.0);
     double* f = forward.data();
     double* b = backward.data();
-    for (std::uint32_t m = 0; m < factor; ++m) {
-        const double a = residual[m];
-        const double r = residual[factor - 1 - m];
-        const double* d = pairs.data() + first + 2 * m;
-        for (std::uint32_t j = 0; j < count; ++j) {
-            f[j] += a * d[j];
-            b[j] += r * d[j];
-        }
-    }
+    correlateWithPairs(residual, factor, pairs.data() + first, count, f, b);
     // f and b hold products with the raw pair averages; removing the
     // domain's mean takes the residual's mean times their sum from them.
     double sum = 0.0;

@@ -35,6 +35,22 @@ std::int32_t DomainTables::indexLimit(std::uint32_t length, std::uint32_t decide
     return static_cast<std::int32_t>(std::min<std::uint64_t>(limit, zolf::maxDomainIndex));
 }
 
+void correlateWithPairs(const double* target, std::uint32_t length, const double* pairs, std::uint32_t count,
+                        double* forward, double* backward)
+{
+    std::fill(forward, forward + count, 0.0);
+    std::fill(backward, backward + count, 0.0);
+    for (std::uint32_t m = 0; m < length; ++m) {
+        const double a = target[m];
+        const double r = target[length - 1 - m];
+        const double* d = pairs + 2 * m;
+        for (std::uint32_t j = 0; j < count; ++j) {
+            forward[j] += a * d[j];
+            backward[j] += r * d[j];
+        }
+    }
+}
+
 DomainSearch::DomainSearch(const DomainTables& tables) : tables(tables), pairs(tables.getFrameLength()) {}
 
 void DomainSearch::reset(const double* frame)
@@ -91,21 +107,11 @@ int DomainSearch::search(const double* target, double targetEnergy, std::uint32_
     const std::uint32_t count = maxStart + 1 - first;
     const LevelStats& stats = statsFor(length, maxStart);
 
-    forward.assign(count, 0.0);
-    backward.assign(count, 0.0);
+    forward.resize(count);
+    backward.resize(count);
     double* f = forward.data();
     double* b = backward.data();
-    // Candidates in the inner loop: no reduction, so it vectorises without
-    // reordering any sum.
-    for (std::uint32_t m = 0; m < length; ++m) {
-        const double a = target[m];
-        const double r = target[length - 1 - m];
-        const double* d = pairs.data() + first + 2 * m;
-        for (std::uint32_t j = 0; j < count; ++j) {
-            f[j] += a * d[j];
-            b[j] += r * d[j];
-        }
-    }
+    correlateWithPairs(target, length, pairs.data() + first, count, f, b);
 
     // Lower bound of each candidate's error (the best unclipped, unrounded
     // scale), in a loop without branches; only candidates that can still

@@ -43,6 +43,14 @@ private:
     std::vector<double> usable;
 };
 
+// For each of `count` consecutive domain starts: the products of a block's
+// target (`length` values) with the pair averages its domain is prepared
+// from, forward into `forward` and reversed into `backward`. `pairs` holds
+// the pair averages from the first start on. The candidates are the inner
+// loop, with no reduction, so it vectorises without reordering any sum.
+void correlateWithPairs(const double* target, std::uint32_t length, const double* pairs, std::uint32_t count,
+                        double* forward, double* backward);
+
 // A candidate domain for one block, ranked by the squared error of its
 // best 8-bit scale against the block's target (search estimate only).
 struct DomainCandidate {
