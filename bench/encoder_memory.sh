@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Peak memory of `zolf encode` on long inputs, measured with /usr/bin/time -v:
-#  1. a 60-minute 44.1 kHz stereo 16-bit input, default mode;
-#  2. a 60-minute 88.2 kHz stereo 24-bit master, --base-rate 44100;
+#  1. a 44.1 kHz stereo 16-bit input of MINUTES, default mode;
+#  2. an 88.2 kHz stereo 24-bit master with content to 44 kHz, --base-rate
+#     44100, at most 45 minutes (60 would pass the 2 GiB a stream holds);
 # each on every core and on one thread, with the speed the encoder reports;
 # and flac -8 on the first input, for scale. OLD=path measures another zolf
 # binary (an older build) on the first input as well.
-# The input is a minute of plucked notes and noise made with sox, repeated;
+# The input is a minute of notes and noise made with sox, repeated;
 # memory does not depend on what the samples are.
 # Usage: bench/encoder_memory.sh [BUILD_DIR] [MINUTES]
 #   defaults: build/native, 60. Needs about 3 GB of free space in $TMPDIR.
@@ -22,11 +23,15 @@ command -v sox >/dev/null || { echo "encoder_memory: sox is missing; run scripts
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# A minute of material at RATE and BITS, repeated to the length asked.
-make_input() { # rate bits output
-  sox -n -r "$1" -c 2 -b "$2" "$work/minute.wav" \
-    synth 60 pluck C3 pluck E3 pluck G4 pinknoise remix 1,2,4v0.1 2,3,4v0.1 vol 0.5 2>/dev/null
-  sox "$work/minute.wav" "$3" repeat $((minutes - 1))
+# A minute of material synthesised at RATE (the rate before -n) and BITS,
+# repeated to MINUTES: plucked notes where sox can pluck (up to
+# 48 kHz), sawtooth and square waves above, with pink noise over the band.
+make_input() { # rate bits output minutes
+  local voices=(pluck C3 pluck E3 pluck G4)
+  [ "$1" -gt 48000 ] && voices=(sawtooth C3 square E3 sawtooth G4)
+  sox -r "$1" -n -c 2 -b "$2" "$work/minute.wav" \
+    synth 60 "${voices[@]}" pinknoise remix 1,2,4v0.1 2,3,4v0.1 vol 0.5 2>/dev/null
+  sox "$work/minute.wav" "$3" repeat $(($4 - 1))
 }
 
 measure() { # label input [options...]
@@ -42,7 +47,7 @@ measure() { # label input [options...]
   done
 }
 
-make_input 44100 16 "$work/cd.wav"
+make_input 44100 16 "$work/cd.wav" "$minutes"
 echo "input: $minutes min, 44.1 kHz stereo 16-bit, $(du -m "$work/cd.wav" | cut -f1) MB"
 measure "default mode" "$work/cd.wav"
 if [ -n "${OLD:-}" ]; then
@@ -53,6 +58,9 @@ fi
 /usr/bin/time -v flac -8 -f -s "$work/cd.wav" -o "$work/out.flac" 2>"$work/time"
 printf '%-44s peak %6.1f MB\n' "flac -8" "$(awk -F': ' '/Maximum resident set size/ {print $2 / 1024}' "$work/time")"
 rm "$work/cd.wav"
-make_input 88200 24 "$work/master.wav"
-echo "input: $minutes min, 88.2 kHz stereo 24-bit, $(du -m "$work/master.wav" | cut -f1) MB"
+# A master with content to 44 kHz codes to about 0.53 MB/s: 45 minutes
+# stay within the 2 GiB a stream can hold.
+master_minutes=$((minutes < 45 ? minutes : 45))
+make_input 88200 24 "$work/master.wav" "$master_minutes"
+echo "input: $master_minutes min, 88.2 kHz stereo 24-bit, $(du -m "$work/master.wav" | cut -f1) MB"
 measure "master mode, --base-rate 44100" "$work/master.wav" --base-rate 44100

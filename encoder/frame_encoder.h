@@ -43,7 +43,6 @@ struct FrameTarget {
 
 struct SearchSettings {
     std::uint32_t window = 128; // latest domain starts tried per block
-    std::uint32_t renderWindow = 128; // a render's domain starts per block, centred on it
     int candidates = 4;         // best estimates rebuilt exactly per block
     // No domain is searched for a block whose energy is more
     // than this many times its squared allowance; an 8-bit scale meets such

@@ -18,14 +18,16 @@ SuperFrameStats& SuperFrameStats::operator+=(const SuperFrameStats& other)
     return *this;
 }
 
-SuperFrameEncoder::SuperFrameEncoder(const StreamLayout& layout, const SearchSettings& search)
-    : layout(layout),
-      encoder(layout.samplesPerFrame, layout.fitFactor, layout.domainPositionDivisor, layout.bytesPerSample(),
-              search),
-      renderEncoder(layout.samplesPerFrame, layout.fitFactor, layout.domainPositionDivisor, layout.bytesPerSample(),
-                    search.renderWindow),
-      frameLength(layout.samplesPerFrame * layout.fitFactor)
+SuperFrameEncoder::SuperFrameEncoder(const StreamLayout& layout)
+    : layout(layout), frameLength(layout.samplesPerFrame * layout.fitFactor)
 {
+    // Base-rate fits search within a tolerance; renders and masters fit a collage.
+    if (layout.fit == StreamFit::baseRate)
+        encoder.emplace(layout.samplesPerFrame, layout.fitFactor, layout.domainPositionDivisor,
+                        layout.bytesPerSample(), SearchSettings{});
+    else
+        renderEncoder.emplace(layout.samplesPerFrame, layout.fitFactor, layout.domainPositionDivisor,
+                              layout.bytesPerSample(), renderWindow);
     for (int c = 0; c < 2; ++c) {
         centre[c].resize(frameLength);
         low[c].resize(frameLength);
@@ -84,7 +86,7 @@ void SuperFrameEncoder::encodeToleranceFrame(const SuperFrameSource& source, std
         first.centre = centre[0].data();
         first.low = low[0].data();
         first.high = high[0].data();
-        count(encoder.encode(first, channels[0], decoded[0].data()), stats);
+        count(encoder->encode(first, channels[0], decoded[0].data()), stats);
         if (layout.channelCount == 1)
             return;
         // Left and right coded apart: the right channel stores its offsets.
@@ -99,7 +101,7 @@ void SuperFrameEncoder::encodeToleranceFrame(const SuperFrameSource& source, std
         second.centre = centre[1].data();
         second.low = low[1].data();
         second.high = high[1].data();
-        count(encoder.encode(second, channels[1], decoded[1].data()), stats);
+        count(encoder->encode(second, channels[1], decoded[1].data()), stats);
         return;
     }
 
@@ -120,7 +122,7 @@ void SuperFrameEncoder::encodeToleranceFrame(const SuperFrameSource& source, std
     first.high = high[0].data();
     // Keeps room for an integer side under every transformed mid value.
     first.transformedMargin = t / 64.0;
-    count(encoder.encode(first, channels[0], decoded[0].data()), stats);
+    count(encoder->encode(first, channels[0], decoded[0].data()), stats);
 
     const double* mid = decoded[0].data();
     for (std::uint32_t k = 0; k < frameLength; ++k) {
@@ -139,7 +141,7 @@ void SuperFrameEncoder::encodeToleranceFrame(const SuperFrameSource& source, std
     second.leftHigh = leftHigh.data();
     second.rightLow = rightLow.data();
     second.rightHigh = rightHigh.data();
-    count(encoder.encode(second, channels[1], decoded[1].data()), stats);
+    count(encoder->encode(second, channels[1], decoded[1].data()), stats);
 }
 
 // Rate-distortion targets of the frame at `base`: each channel fitted to
@@ -193,8 +195,8 @@ void SuperFrameEncoder::encodeMasterFrame(const SuperFrameSource& source, std::s
         for (std::uint32_t c = 0; c < layout.channelCount; ++c) {
             channels[c].resize(marks[c]);
             target[c].lambda = lambda;
-            outcomes[c] = attempt < maxAttempts ? renderEncoder.encode(target[c], channels[c], decoded[c].data())
-                                       : renderEncoder.encodeFlat(target[c], channels[c], decoded[c].data());
+            outcomes[c] = attempt < maxAttempts ? renderEncoder->encode(target[c], channels[c], decoded[c].data())
+                                       : renderEncoder->encodeFlat(target[c], channels[c], decoded[c].data());
             bytes += outcomes[c].bytes;
         }
         if (bytes <= budget || attempt >= maxAttempts) {
@@ -249,12 +251,12 @@ void SuperFrameEncoder::encodeRenderFrame(const SuperFrameSource& source, std::s
         offsetLow[0][k] = c - allowed;
         offsetHigh[0][k] = c + allowed;
     }
-    count(renderEncoder.encode(target[0], channels[0], decoded[0].data()), stats);
+    count(renderEncoder->encode(target[0], channels[0], decoded[0].data()), stats);
     if (x1 == nullptr)
         return;
 
     if (midSide) {
-        const double* baseMid = renderEncoder.getBaseFrame();
+        const double* baseMid = renderEncoder->getBaseFrame();
         for (std::uint32_t k = 0; k < n; ++k) {
             const double l = static_cast<double>(x0[k]);
             const double r = static_cast<double>(x1[k]);
@@ -268,7 +270,7 @@ void SuperFrameEncoder::encodeRenderFrame(const SuperFrameSource& source, std::s
             offsetHigh[1][k] = static_cast<double>(x1[k]) + t;
         }
     }
-    count(renderEncoder.encode(target[1], channels[1], decoded[1].data()), stats);
+    count(renderEncoder->encode(target[1], channels[1], decoded[1].data()), stats);
 }
 
 std::vector<std::uint8_t> SuperFrameEncoder::encode(const SuperFrameSource& source, SuperFrameStats& stats)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "encoder/frame_encoder.h"
@@ -25,7 +26,7 @@ struct SuperFrameStats {
 // One instance per thread.
 class SuperFrameEncoder {
 public:
-    explicit SuperFrameEncoder(const StreamLayout& layout, const SearchSettings& search = {});
+    explicit SuperFrameEncoder(const StreamLayout& layout);
 
     // The compressed super-frame coded from `source`, at most
     // layout.superFrameCapacity() bytes.
@@ -43,8 +44,11 @@ private:
     void fittingTargets(const SuperFrameSource& source, std::size_t base, FrameTarget* target);
 
     const StreamLayout& layout;
-    FrameEncoder encoder;
-    RenderFrameEncoder renderEncoder;
+    // A render's domain starts per block, centred on it.
+    static constexpr std::uint32_t renderWindow = 128;
+
+    std::optional<FrameEncoder> encoder;             // base-rate fits
+    std::optional<RenderFrameEncoder> renderEncoder; // renders and masters
     std::uint32_t frameLength;
     std::vector<double> centre[2], low[2], high[2];
     std::vector<double> leftLow, leftHigh, rightLow, rightHigh;
