@@ -58,7 +58,7 @@ fi
 /usr/bin/time -v flac -8 -f -s "$work/cd.wav" -o "$work/out.flac" 2>"$work/time"
 printf '%-44s peak %6.1f MB\n' "flac -8" "$(awk -F': ' '/Maximum resident set size/ {print $2 / 1024}' "$work/time")"
 rm "$work/cd.wav"
-# A master with content to 44 kHz codes to about 0.53 MB/s: 45 minutes
+# A master with content to 44 kHz codes to about 0.62 MB/s: 45 minutes
 # stay within the 2 GiB a stream can hold.
 master_minutes=$((minutes < 45 ? minutes : 45))
 make_input 88200 24 "$work/master.wav" "$master_minutes"
