@@ -14,7 +14,8 @@
 
 #include "encoder/audio_input.h"
 #include "encoder/encode_error.h"
-#include "encoder/encoder.h"
+#include "encoder/encode_file.h"
+#include "encoder/audio_file_reader.h"
 #include "tests/support/zolf_file_builder.h"
 
 namespace {

@@ -11,7 +11,8 @@
 #include <sndfile.h>
 
 #include "encoder/encode_error.h"
-#include "encoder/encoder.h"
+#include "encoder/encode_file.h"
+#include "encoder/audio_file_reader.h"
 #include "stream/stream_description.h"
 #include "tests/support/zolf_file_builder.h"
 #include "tests/support/random_stream.h"

@@ -122,29 +122,4 @@ EncodeSummary encodeAudio(const InputAudio& audio, const EncodeSettings& setting
     return encodeStream(source, settings, sink, progress);
 }
 
-EncodeSummary encodeFile(const std::filesystem::path& input, const std::filesystem::path& output,
-                         const EncodeSettings& settings, const ProgressCallback& progress)
-{
-    AudioFileReader reader(input);
-    std::filesystem::path partial = output;
-    partial += ".part";
-    try {
-        EncodeSummary summary;
-        {
-            FileSink sink(partial);
-            summary = encodeStream(reader, settings, sink, progress);
-        }
-        std::error_code error;
-        std::filesystem::rename(partial, output, error);
-        if (error)
-            throw EncodeError(EncodeError::Kind::badOutput,
-                              output.string() + ": cannot put the output file in place: " + error.message());
-        return summary;
-    } catch (...) {
-        std::error_code ignored;
-        std::filesystem::remove(partial, ignored);
-        throw;
-    }
-}
-
 } // namespace ZOLFencoding

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 
 #include "encoder/audio_input.h"
@@ -40,11 +39,5 @@ EncodeSummary encodeStream(AudioSource& input, const EncodeSettings& settings, O
 // The same for audio held whole.
 EncodeSummary encodeAudio(const InputAudio& audio, const EncodeSettings& settings, OutputSink& sink,
                           const ProgressCallback& progress = {});
-
-// Reads `input` and writes the stream to `output`, through a temporary file
-// beside it that is renamed onto it only once complete: on any failure no
-// output file is left behind.
-EncodeSummary encodeFile(const std::filesystem::path& input, const std::filesystem::path& output,
-                         const EncodeSettings& settings, const ProgressCallback& progress = {});
 
 } // namespace ZOLFencoding
