@@ -14,27 +14,12 @@
 #include "cli/stream_decoders.h"
 #include "cli/stream_facts.h"
 #include "cli/wave_output.h"
+#include "decoding/run_length.h"
 #include "stream/why_not_decoded.h"
 
 namespace zolfcli {
 
 namespace {
-
-// Decoded super-frames are gathered into writes of about this size.
-constexpr std::uint64_t writeSize = 4 << 20;
-// Several threads decode a few super-frames each per write, within this
-// many bytes.
-constexpr std::uint64_t parallelWriteLimit = 256 << 20;
-
-std::uint64_t superFramesPerWrite(std::uint64_t superFrameBytes, unsigned threads)
-{
-    std::uint64_t count = std::max<std::uint64_t>(1, writeSize / superFrameBytes);
-    if (threads > 1) {
-        const std::uint64_t fewEach = 4 * std::uint64_t{threads};
-        count = std::max(count, std::min(fewEach, parallelWriteLimit / superFrameBytes));
-    }
-    return count;
-}
 
 // The error the decode ends with when a run did not decode whole: its first
 // super-frame that failed, or else the first one not reached. A stream has
@@ -114,7 +99,7 @@ int runDecode(const DecodeOptions& options, std::ostream& out)
     const WaveFormat format{stream.channels(), static_cast<int>(stream.sampleRate()), fileBits,
                             type == WaveContainer::wave ? chooseContainer(stream.channels(), fileBits, dataBytes) : type};
 
-    const std::uint64_t perWrite = superFramesPerWrite(superFrameBytes, decoder->threadCount());
+    const std::uint64_t perWrite = zolf::superFramesPerRun(superFrameBytes, decoder->threadCount());
     const std::size_t bufferBytes = static_cast<std::size_t>(perWrite * superFrameBytes);
     std::vector<ZOLFover::DecodeFault> faults(static_cast<std::size_t>(perWrite));
 

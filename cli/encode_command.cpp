@@ -17,7 +17,8 @@
 #include "cli/stream_facts.h"
 #include "cli/thread_option.h"
 #include "encoder/encode_error.h"
-#include "encoder/encoder.h"
+#include "encoder/encode_file.h"
+#include "encoder/audio_file_reader.h"
 
 namespace zolfcli {
 

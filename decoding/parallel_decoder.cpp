@@ -31,13 +31,13 @@ struct ParallelDecoder::Run {
     std::atomic<std::uint64_t> unreachableFrom{std::numeric_limits<std::uint64_t>::max()};
 };
 
-ParallelDecoder::ParallelDecoder(const std::filesystem::path& file, const StreamHeader& header,
-                                 std::uint32_t upsampleFactor, int outputBits, unsigned threadCount)
+template <typename OpenDecoder>
+void ParallelDecoder::start(unsigned threadCount, const OpenDecoder& open)
 {
     const unsigned count = std::max(threadCount, 1u);
     workers.resize(count);
     for (Worker& worker : workers)
-        worker.decoder = std::make_unique<StreamDecoder>(file, header, upsampleFactor, outputBits);
+        worker.decoder = open();
     // A thread the system refuses leaves its share to the others.
     try {
         for (unsigned i = 1; i < count; ++i)
@@ -45,6 +45,18 @@ ParallelDecoder::ParallelDecoder(const std::filesystem::path& file, const Stream
     } catch (const std::system_error&) {
     }
     workers.resize(threads.size() + 1);
+}
+
+ParallelDecoder::ParallelDecoder(const std::filesystem::path& file, const StreamHeader& header,
+                                 std::uint32_t upsampleFactor, int outputBits, unsigned threadCount)
+{
+    start(threadCount, [&] { return std::make_unique<StreamDecoder>(file, header, upsampleFactor, outputBits); });
+}
+
+ParallelDecoder::ParallelDecoder(const std::shared_ptr<platform::ByteSource>& source, const StreamHeader& header,
+                                 std::uint32_t upsampleFactor, int outputBits, unsigned threadCount)
+{
+    start(threadCount, [&] { return std::make_unique<StreamDecoder>(source, header, upsampleFactor, outputBits); });
 }
 
 ParallelDecoder::~ParallelDecoder()

@@ -25,6 +25,10 @@ public:
     // at least one; throws DecoderRefused when they cannot be opened.
     ParallelDecoder(const std::filesystem::path& file, const StreamHeader& header, std::uint32_t upsampleFactor,
                     int outputBits, unsigned threads);
+    // The same for a stream read through `source`, which every decoder
+    // shares: its reads may come from several threads at once.
+    ParallelDecoder(const std::shared_ptr<platform::ByteSource>& source, const StreamHeader& header,
+                    std::uint32_t upsampleFactor, int outputBits, unsigned threads);
     ~ParallelDecoder();
     ParallelDecoder(const ParallelDecoder&) = delete;
     ParallelDecoder& operator=(const ParallelDecoder&) = delete;
@@ -50,6 +54,10 @@ private:
         std::uint64_t nextSuperFrame = 0;        // what the decoder reads next without a seek
     };
 
+    // Opens `threads` decoders made by `open`, at least one, and starts
+    // the threads of all but the first.
+    template <typename OpenDecoder>
+    void start(unsigned threads, const OpenDecoder& open);
     void work(Worker& worker, Run& run);
     void serve(unsigned index);
 

@@ -11,6 +11,10 @@
 // position afterwards carries no meaning.
 StreamHeader parseStreamHeader(platform::File& file);
 
+// Whether a parsed header is a ZOLF stream that players decode: the whole
+// layout was read and it carries a format.
+inline bool isZolfStream(const StreamHeader& header) { return header.valid == 1 && header.formatTag != 0; }
+
 // The first 12 bytes: true for "RIFF" <size> "WAVE".
 bool readRiffHeader(platform::File& file, StreamHeader& header);
 

@@ -17,7 +17,7 @@ StreamDescription describe(const StreamHeader& header)
     description.blockAlign = header.blockAlign;
     description.bitsPerSample = header.bitsPerSample;
     description.zolfWords = header.zolfWords;
-    description.isZolf = (header.valid == 1 && header.formatTag != 0) ? 1 : 0;
+    description.isZolf = isZolfStream(header) ? 1 : 0;
     return description;
 }
 

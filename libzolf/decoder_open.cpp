@@ -1,0 +1,111 @@
+#include "libzolf/decoder_open.h"
+
+#include <optional>
+
+#include "decoding/thread_count.h"
+#include "format/output_defaults.h"
+#include "platform/file.h"
+#include "stream/decoder_factory.h"
+#include "stream/output_choice.h"
+#include "stream/stream_parser.h"
+#include "stream/why_not_decoded.h"
+
+namespace zolfapi {
+
+namespace {
+
+// How the library's messages name the options.
+constexpr zolf::OutputOptionNames optionNames{"factor", "rate", "output_bits"};
+
+platform::File openFile(const StreamOrigin& origin)
+{
+    platform::File file;
+    const bool opened = origin.source != nullptr ? file.open(origin.source) : file.open(origin.path);
+    if (!opened)
+        throw OpenFailure(ZOLF_ERROR_CANNOT_OPEN, origin.path + ": " +
+                                                      std::string(zolf::describeOpenFault(zolf::OpenFault::cannotOpenFile)));
+    return file;
+}
+
+// The name messages give the stream.
+std::string nameOf(const StreamOrigin& origin) { return origin.source != nullptr ? "stream" : origin.path; }
+
+StreamHeader readZolfHeader(const StreamOrigin& origin)
+{
+    platform::File file = openFile(origin);
+    StreamHeader header = parseStreamHeader(file);
+    if (!isZolfStream(header))
+        throw OpenFailure(ZOLF_ERROR_NOT_ZOLF,
+                          nameOf(origin) + ": " + zolf::notZolfStreamMessage(zolf::whyNotZolf(file, header)));
+    return header;
+}
+
+std::uint32_t chooseFactor(const StreamOrigin& origin, const StreamHeader& header, int factor)
+{
+    try {
+        return zolf::chooseUpsampleFactor(header.sampleRate,
+                                          factor == 0 ? std::nullopt : std::optional<std::int64_t>(factor),
+                                          std::nullopt, optionNames);
+    } catch (const zolf::OutputRefused& refused) {
+        throw OpenFailure(refused.streamAtFault() ? ZOLF_ERROR_ZERO_SAMPLE_RATE : ZOLF_ERROR_FACTOR,
+                          nameOf(origin) + ": " + refused.what());
+    }
+}
+
+int chooseBits(const StreamOrigin& origin, const StreamHeader& header, int bits)
+{
+    try {
+        return zolf::chooseOutputBits(header.bitsPerSample, bits == 0 ? std::nullopt : std::optional<int>(bits),
+                                      optionNames);
+    } catch (const zolf::OutputRefused& refused) {
+        throw OpenFailure(ZOLF_ERROR_OUTPUT_BITS, nameOf(origin) + ": " + refused.what());
+    }
+}
+
+std::unique_ptr<zolf::ParallelDecoder> openDecoders(const StreamOrigin& origin, const OpenedStream& stream,
+                                                    unsigned requestedThreads)
+{
+    const unsigned threads =
+        zolf::decoderThreadsFor(stream.header, stream.factor, stream.outputBits, requestedThreads);
+    try {
+        if (origin.source != nullptr)
+            return std::make_unique<zolf::ParallelDecoder>(origin.source, stream.header, stream.factor,
+                                                           stream.outputBits, threads);
+        return std::make_unique<zolf::ParallelDecoder>(std::filesystem::path(origin.path), stream.header,
+                                                       stream.factor, stream.outputBits, threads);
+    } catch (const zolf::DecoderRefused& refused) {
+        throw OpenFailure(statusFor(refused.fault()), nameOf(origin) + ": " + refused.what());
+    }
+}
+
+} // namespace
+
+
+OpenedStream openStream(const StreamOrigin& origin, const zolf_decode_options& options)
+{
+    if (options.factor < 0 || options.threads < 0)
+        throw OpenFailure(ZOLF_ERROR_INVALID_ARGUMENT, "factor and threads must not be negative");
+    OpenedStream stream;
+    stream.header = readZolfHeader(origin);
+    stream.factor = chooseFactor(origin, stream.header, options.factor);
+    stream.outputBits = chooseBits(origin, stream.header, options.output_bits);
+    stream.decoders = openDecoders(origin, stream, static_cast<unsigned>(options.threads));
+    return stream;
+}
+
+std::uint32_t highestRenderableFactor(const StreamHeader& header, int outputBits)
+{
+    const std::uint32_t outputBytes = zolf::outputBytesPerSample(header.bitsPerSample, outputBits);
+    if (outputBytes == 0)
+        return 0;
+    std::uint32_t highest = 0;
+    for (std::uint32_t factor : zolf::factorsUpToDefaultRate(header.sampleRate)) {
+        const auto parameters =
+            zolf::decoderParametersFor(header, factor, static_cast<std::uint32_t>(header.bitsPerSample));
+        if (zolf::checkDecoderGeometry(header, parameters, outputBytes) == zolf::OpenFault::none)
+            highest = factor;
+    }
+    return highest;
+}
+
+} // namespace zolfapi
