@@ -23,4 +23,4 @@ gboolean initPlugin(GstPlugin* plugin)
 } // namespace
 
 GST_PLUGIN_DEFINE(GST_VERSION_MAJOR, GST_VERSION_MINOR, zolf, "ZOLF fractal audio: typefinder and decoder", initPlugin,
-                  ZOLF_GST_VERSION, "unknown", "zolf", "ZOLF")
+                  ZOLF_GST_VERSION, "BSD", "zolf", ZOLF_HOMEPAGE)
