@@ -54,6 +54,9 @@ std::uint32_t chooseFactor(const StreamOrigin& origin, const StreamHeader& heade
 
 int chooseBits(const StreamOrigin& origin, const StreamHeader& header, int bits)
 {
+    // Asking a stream for its own width is asking for what it decodes to.
+    if (bits == header.bitsPerSample && bits != 16)
+        bits = 0;
     try {
         return zolf::chooseOutputBits(header.bitsPerSample, bits == 0 ? std::nullopt : std::optional<int>(bits),
                                       optionNames);
