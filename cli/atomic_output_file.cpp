@@ -2,8 +2,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <pthread.h>
-#include <signal.h>
 #include <cstring>
 #include <vector>
 
@@ -12,42 +10,11 @@
 #include <unistd.h>
 
 #include "cli/cli_error.h"
+#include "cli/signal_cleanup.h"
 
 namespace zolfcli {
 
 namespace {
-
-// The temporary file a signal must remove; empty when there is none. A plain
-// array, since the handler may use nothing but async-signal-safe calls.
-char pendingPath[4096];
-volatile std::sig_atomic_t havePending = 0;
-
-extern "C" void removePendingAndDie(int signalNumber)
-{
-    if (havePending)
-        ::unlink(pendingPath);
-    std::signal(signalNumber, SIG_DFL);
-    std::raise(signalNumber);
-}
-
-void installHandlers()
-{
-    static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
-    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP})
-        std::signal(signalNumber, removePendingAndDie);
-}
-
-void setPending(const std::string& path)
-{
-    havePending = 0;
-    if (path.size() >= sizeof pendingPath)
-        return;
-    std::memcpy(pendingPath, path.c_str(), path.size() + 1);
-    havePending = 1;
-}
 
 // The mode a newly created file gets from the user's umask.
 mode_t creationMode()
@@ -143,21 +110,15 @@ void AtomicOutputFile::openTemporary(const std::filesystem::path& replaced, mode
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
 
-    installHandlers();
-    // The signals wait while the file is created and registered, so that no
-    // signal can arrive between the two and leave the file behind.
-    sigset_t cleanupSignals;
-    sigset_t previous;
-    sigemptyset(&cleanupSignals);
-    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP})
-        sigaddset(&cleanupSignals, signalNumber);
-    pthread_sigmask(SIG_BLOCK, &cleanupSignals, &previous);
-    fd = ::mkstemps(name.data(), 5);
-    const int createError = errno;
-    if (fd >= 0)
-        setPending(name.data());
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    if (fd < 0) {
+    // Created and registered under the cleanup's lock: a signal removes the
+    // file or comes before it exists.
+    int createError = 0;
+    const std::string created = createRegisteredTemporary([&] {
+        fd = ::mkstemps(name.data(), 5);
+        createError = errno;
+        return fd >= 0 ? std::string(name.data()) : std::string();
+    });
+    if (created.empty()) {
         errno = createError;
         throw inputError(target.string() + ": cannot create the output file: " + errorText());
     }
@@ -178,8 +139,8 @@ void AtomicOutputFile::discard()
         ::close(fd);
     fd = -1;
     if (!temporary.empty())
-        ::unlink(temporary.c_str());
-    havePending = 0;
+        releaseRegisteredTemporary([&] { ::unlink(temporary.c_str()); });
+    temporary.clear();
 }
 
 void AtomicOutputFile::commit()
@@ -195,12 +156,20 @@ void AtomicOutputFile::commit()
         throw inputError(target.string() + ": cannot write the output file: " + reason);
     }
     fd = -1;
-    if (::rename(temporary.c_str(), renameTarget.c_str()) != 0) {
-        const std::string reason = errorText();
-        discard();
+    bool renamed = false;
+    std::string reason;
+    // Under the cleanup's lock, so that a signal cannot remove the name
+    // after the rename made it the output.
+    releaseRegisteredTemporary([&] {
+        renamed = ::rename(temporary.c_str(), renameTarget.c_str()) == 0;
+        if (!renamed) {
+            reason = errorText();
+            ::unlink(temporary.c_str());
+        }
+    });
+    temporary.clear();
+    if (!renamed)
         throw inputError(target.string() + ": cannot put the output file in place: " + reason);
-    }
-    havePending = 0;
     committed = true;
 }
 

@@ -12,8 +12,8 @@ namespace zolfcli {
 // temporary name beside it and renamed onto it only when complete: an
 // error, Ctrl-C or SIGTERM leaves neither a truncated target nor a damaged
 // earlier file of that name, and a replaced file keeps its permission bits.
-// Until commit() the temporary file is removed by the destructor and by the
-// signal handlers that the first instance installs. A symbolic link is
+// Until commit() the temporary file is removed by the destructor and, once
+// startSignalCleanup() has run, by any signal that ends the process. A symbolic link is
 // followed and its target replaced; the link stays. A FIFO, a character
 // device or "-" (standard output) is a stream: written directly, from the
 // start, with no seek. One instance at a time.

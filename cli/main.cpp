@@ -12,6 +12,8 @@
 #include "cli/thread_option.h"
 #include "cli/info_command.h"
 #include "cli/input_spool.h"
+#include "cli/signal_cleanup.h"
+#include "cli/standard_output.h"
 #include "cli/verify_command.h"
 #include "format/output_defaults.h"
 
@@ -150,8 +152,9 @@ int run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    zolfcli::startSignalCleanup();
     try {
-        return run(argc, argv);
+        return zolfcli::finishStandardOutput(run(argc, argv));
     } catch (const zolfcli::CliError& error) {
         std::cout.flush();
         std::cerr << "zolf: " << error.what() << '\n';

@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -401,26 +402,45 @@ TEST(ZolfCli, AFailedDecodeKeepsAnEarlierOutput)
 }
 
 // A stream long enough to be interrupted while it is being written.
-TEST(ZolfCli, InterruptedDecodeLeavesNoFile)
+fs::path longStream()
 {
     zolftest::RandomStreamOptions options = streamOptions(26, 16, 2, 0);
     options.superFrames = 60;
     options.framesPerSuperFrame = 8;
     options.samplesPerFrame = 512;
-    const fs::path stream = zolftest::writeTempFile(zolftest::buildZolfFile(zolftest::randomStream(options)), "long.wav");
+    return zolftest::writeTempFile(zolftest::buildZolfFile(zolftest::randomStream(options)), "long.wav");
+}
 
-    for (const int signalNumber : {SIGINT, SIGTERM}) {
+// Starts a long decode into `out`, with `ignored` set to be ignored as
+// nohup does, and waits until its temporary output exists.
+pid_t startDecode(const fs::path& stream, const fs::path& out, int ignored = 0)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        if (ignored != 0)
+            std::signal(ignored, SIG_IGN);
+        const rlimit noCore{0, 0}; // SIGQUIT's default action dumps core
+        setrlimit(RLIMIT_CORE, &noCore);
+        execl(ZOLF_BINARY, ZOLF_BINARY, "decode", stream.c_str(), "-o", out.c_str(), "--factor", "16", "--quiet",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (child > 0 && !hasTemporaryFileFor(out) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    return child;
+}
+
+// Every signal whose default action ends the process ends it with that
+// signal and leaves neither the output nor its temporary file.
+TEST(ZolfCli, InterruptedDecodeLeavesNoFile)
+{
+    const fs::path stream = longStream();
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM}) {
+        SCOPED_TRACE(strsignal(signalNumber));
         const fs::path out = tempPath("interrupted.wav");
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            execl(ZOLF_BINARY, ZOLF_BINARY, "decode", stream.c_str(), "-o", out.c_str(), "--factor", "16",
-                  "--quiet", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!hasTemporaryFileFor(out) && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        const pid_t child = startDecode(stream, out);
+        ASSERT_GT(child, 0);
         kill(child, signalNumber);
         int status = 0;
         waitpid(child, &status, 0);
@@ -431,6 +451,36 @@ TEST(ZolfCli, InterruptedDecodeLeavesNoFile)
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << status;
         EXPECT_FALSE(fs::exists(out));
         EXPECT_FALSE(hasTemporaryFileFor(out));
+    }
+}
+
+// nohup: a hang-up the caller ignores does not stop the decode.
+TEST(ZolfCli, AnIgnoredSignalStaysIgnored)
+{
+    const fs::path stream = longStream();
+    const fs::path out = tempPath("nohup.wav");
+    const pid_t child = startDecode(stream, out, SIGHUP);
+    ASSERT_GT(child, 0);
+    kill(child, SIGHUP);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(fs::exists(out));
+}
+
+// Output that cannot reach standard output is a failure, as for coreutils.
+TEST(ZolfCli, AFailedWriteToStandardOutputIsAnError)
+{
+    const Fixtures f;
+    const fs::path decoded = tempPath("summary.wav");
+    const fs::path err = tempPath("full-stderr");
+    for (const std::string& arguments :
+         {"info " + quoted(f.stereo16.string()), "info --json " + quoted(f.stereo16.string()),
+          "verify " + quoted(f.stereo16.string()), "decode " + quoted(f.stereo16.string()) + " -o " + quoted(decoded.string())}) {
+        SCOPED_TRACE(arguments);
+        const int raw = std::system((quoted(ZOLF_BINARY) + " " + arguments + " >/dev/full 2>" + quoted(err.string())).c_str());
+        EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1) << raw;
+        EXPECT_NE(slurp(err).find("zolf: standard output: write error"), std::string::npos) << slurp(err);
     }
 }
 
