@@ -102,6 +102,16 @@ if(TARGET zolf_shared)
   else()
     set(ZOLF_PC_INCLUDEDIR "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
   endif()
+  # libzolf.a is C++ inside: a C program links it with the C compiler,
+  # which leaves out the C++ runtime, so pkg-config --static and
+  # zolf::zolf_static name it (the C++ compiler's own libraries less the C
+  # driver's).
+  set(ZOLF_CXX_RUNTIME ${CMAKE_CXX_IMPLICIT_LINK_LIBRARIES})
+  list(REMOVE_ITEM ZOLF_CXX_RUNTIME c gcc gcc_s)
+  list(REMOVE_DUPLICATES ZOLF_CXX_RUNTIME)
+  list(TRANSFORM ZOLF_CXX_RUNTIME PREPEND "-l" OUTPUT_VARIABLE zolf_cxx_runtime_flags)
+  list(JOIN zolf_cxx_runtime_flags " " ZOLF_PC_CXX_RUNTIME)
+
   configure_file("${ZOLF_PACKAGING_DIR}/zolf.pc.in" "${ZOLF_PACKAGING_BINARY_DIR}/zolf.pc" @ONLY)
   install(FILES "${ZOLF_PACKAGING_BINARY_DIR}/zolf.pc"
     DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig" COMPONENT dev)

@@ -17,6 +17,9 @@ packages=(
   time bc
   emscripten chromium nodejs
   g++-aarch64-linux-gnu qemu-user
+  # Installing and packaging (scripts/install-check.sh): the manual page,
+  # cpack's dependency lists, lintian, the ABI check, the completion's helpers.
+  help2man dpkg-dev file lintian abigail-tools bash-completion
 )
 
 # The web player's browser tests drive chromium through npm's playwright-core,

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds every preset with warnings as errors and runs all their tests:
-# native, wasm (the web player in chromium, checked against the native build),
+# native (and its install, scripts/install-check.sh), wasm (the web player in
+# chromium, checked against the native build),
 # win32 (under Wine), arm64 (under qemu-aarch64), asan (AddressSanitizer +
 # UndefinedBehaviorSanitizer) and tsan (ThreadSanitizer); then fuzzes each
 # fuzz target for 30 seconds (fuzz/run_fuzzers.sh). Stops at the first
@@ -15,6 +16,9 @@ for preset in native wasm win32 arm64 asan tsan; do
   cmake --preset "$preset" -DZOLF_WERROR=ON
   cmake --build --preset "$preset"
   ctest --preset "$preset"
+  if [[ $preset == native ]]; then
+    bash scripts/install-check.sh build/native
+  fi
 done
 
 echo "=== fuzz"
