@@ -2,7 +2,7 @@
 #
 # Everything goes below the install prefix, in the layout of a Debian system:
 #   bin/zolf                                the command-line tool       (cli)
-#   share/man/man1/zolf.1, bash completion  its page and completion     (cli)
+#   share/man/man1/zolf.1.gz, completion    its page and bash completion (cli)
 #   lib/<multiarch>/libzolf.so.0*           the shared library          (lib)
 #   include/zolf/, libzolf.so, libzolf.a,
 #   lib/<multiarch>/pkgconfig/zolf.pc,

@@ -47,7 +47,7 @@ untouched_places() {
   gst_system_dir=$(pkg-config --variable=pluginsdir gstreamer-1.0 2>/dev/null || true)
   find "$build" -path "$scratch" -prune -o -newer "$marker" ! -name 'install_manifest*.txt' -print
   find /usr/local "${gst_system_dir:-/usr/lib/$multiarch/gstreamer-1.0}" \
-    "$HOME/.local/share/gstreamer-1.0" -newer "$marker" -print 2>/dev/null || true
+    "${HOME:-/root}/.local/share/gstreamer-1.0" -newer "$marker" -print 2>/dev/null || true
   find /usr/bin /usr/include "/usr/lib/$multiarch" /usr/share/man/man1 /usr/share/bash-completion/completions \
     -maxdepth 1 -newer "$marker" \( -name '*zolf*' -o -name 'pkgconfig' -o -name 'cmake' \) -print 2>/dev/null || true
 }
