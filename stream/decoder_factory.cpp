@@ -74,15 +74,26 @@ OpenFault checkZeros(const StreamHeader& header, const ZOLFover::DecoderParamete
     return OpenFault::none;
 }
 
+// The sizes of the decoder's items as a 64-bit build lays them out. The
+// estimate uses these on every build, so that a stream gets the same
+// verdict whatever the width of a pointer (a 32-bit build's items are
+// smaller, never larger).
+constexpr std::uint64_t fractalItemBytes = 48;
+constexpr std::uint64_t pointerBytes = 8;
+constexpr std::uint64_t plannedTransformBytes = 32;
+constexpr std::uint64_t plannedStepBytes = 16;
+static_assert(sizeof(ZOLFdecoding::FractalItem) <= fractalItemBytes && sizeof(void*) <= pointerBytes &&
+              sizeof(ZOLFdecoding::ZOLFdecoder::Transform) <= plannedTransformBytes &&
+              sizeof(ZOLFdecoding::ZOLFdecoder::Step) <= plannedStepBytes);
+
 // Every array the decoder allocates, with room for the per-item heap
 // overhead, in 64 bits so that no product wraps.
 std::uint64_t decoderBytes(const ZOLFover::DecoderParameters& p, std::uint64_t superFrame,
                            std::uint64_t blocks, std::uint32_t outputBytes)
 {
-    constexpr std::uint64_t bytesPerItem = sizeof(ZOLFdecoding::FractalItem) + 2 * sizeof(void*) + 16;
+    constexpr std::uint64_t bytesPerItem = fractalItemBytes + 2 * pointerBytes + 16;
     constexpr std::uint64_t bytesPerBlockEntry = sizeof(double) + 3 + sizeof(std::uint32_t);
-    constexpr std::uint64_t bytesPerPlannedBlock =
-        sizeof(ZOLFdecoding::ZOLFdecoder::Transform) + sizeof(ZOLFdecoding::ZOLFdecoder::Step);
+    constexpr std::uint64_t bytesPerPlannedBlock = plannedTransformBytes + plannedStepBytes;
     const std::uint64_t inputBytes = p.bitsPerSample / 8;
     const std::uint64_t frameLength = std::uint64_t{p.samplesPerFrame} * p.upsampleFactor;
     const std::uint64_t perChannel = superFrame * sizeof(double) + blocks * (bytesPerBlockEntry + bytesPerItem) +

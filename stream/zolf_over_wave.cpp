@@ -34,10 +34,6 @@ ZOLFoverWAVE<In, Out>::ZOLFoverWAVE(StreamHeader header, platform::File file, ZO
     const std::uint32_t frames = parameters.framesPerSuperFrame;
     const std::uint32_t samples = parameters.samplesPerFrame;
     const std::uint32_t factor = parameters.upsampleFactor;
-    pcmBuffer = ZOLFdecoding::allocateArray<std::uint8_t>(factor * samples * frames * parameters.channelCount *
-                                                          sizeof(Out));
-    anchorBytes = ZOLFdecoding::allocateArray<std::uint8_t>(frames * samples * sizeof(In));
-
     if (!fileHandle.isOpen())
         return;
 
@@ -95,29 +91,47 @@ bool ZOLFoverWAVE<In, Out>::readMapEntry(std::uint64_t& entry)
 // read: the buffer holds the largest super-frame of this geometry, and the
 // unpacking never looks past it, so the rest cannot change the result.
 template <typename In, typename Out>
-std::int64_t ZOLFoverWAVE<In, Out>::readSuperFrame(std::uint8_t* destination)
+bool ZOLFoverWAVE<In, Out>::locateSuperFrame(std::uint64_t& start, std::uint64_t& size)
 {
     if (!hasGeometry()) {
         setFault(DecodeFault::readFailed);
-        return -1;
+        return false;
     }
     const std::int64_t k = currentSuperFrame();
     if (k >= superFrameCount) {
         setFault(DecodeFault::endOfStream);
-        return -1;
+        return false;
     }
-    std::uint64_t start = 0;
     std::uint64_t end = findSize;
     if (!moveTo(mapStart + zolf::mapEntryBytes * static_cast<std::uint64_t>(k)) || !readMapEntry(start) ||
         (k + 1 < superFrameCount && !readMapEntry(end))) {
         setFault(DecodeFault::readFailed);
-        return -1;
+        return false;
     }
     if (end < start) {
         setFault(DecodeFault::mapSpanReversed);
-        return -1;
+        return false;
     }
-    const std::uint64_t size = std::min<std::uint64_t>(end - start, getDataBufferSize());
+    size = std::min<std::uint64_t>(end - start, getDataBufferSize());
+    return true;
+}
+
+// A read from the FIND body on delivers no more than the file holds there;
+// a source that cannot tell its size gets the geometry's largest.
+template <typename In, typename Out>
+std::uint64_t ZOLFoverWAVE<In, Out>::compressedBytesLimit() const
+{
+    const std::uint64_t size = fileHandle.size();
+    return size > findStart ? size - findStart : UINT64_MAX;
+}
+
+template <typename In, typename Out>
+std::int64_t ZOLFoverWAVE<In, Out>::readSuperFrame(std::uint8_t* destination)
+{
+    std::uint64_t start = 0;
+    std::uint64_t size = 0;
+    if (!locateSuperFrame(start, size))
+        return -1;
     if (start > UINT32_MAX || !moveTo(findStart + start)) {
         setFault(DecodeFault::readFailed);
         return -1;
@@ -139,6 +153,9 @@ std::int32_t ZOLFoverWAVE<In, Out>::readAnchorSamples(double* destination)
         return 0;
     const std::int64_t k = currentSuperFrame();
     const std::uint32_t byteCount = static_cast<std::uint32_t>(baseSamplesPerSuperFrame) * sizeof(In);
+    // Made with the decoder's other storage, at the first super-frame.
+    if (!anchorBytes)
+        anchorBytes = ZOLFdecoding::allocateArray<std::uint8_t>(byteCount);
     const std::uint64_t position =
         dataStart + static_cast<std::uint64_t>(k) * static_cast<std::uint64_t>(byteCount);
     if (!moveTo(position))
@@ -193,6 +210,8 @@ std::int64_t ZOLFoverWAVE<In, Out>::writeOutput(ZOLFover::IRawDataBuffer& decode
     // The decoded buffer and pcmBuffer are sized from the same geometry.
     const std::uint32_t channels = decoded.getCount();
     const std::uint32_t samples = decoded.getSize();
+    if (!pcmBuffer)
+        pcmBuffer = ZOLFdecoding::allocateArray<std::uint8_t>(static_cast<std::size_t>(outputBytesPerSuperFrame));
     std::uint8_t* out = pcmBuffer.get();
     const std::size_t frameBytes = std::size_t{channels} * sizeof(Out);
     std::uint32_t done = 0;

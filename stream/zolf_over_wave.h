@@ -34,6 +34,7 @@ public:
     std::uint32_t getSuperFrameIndex() const;
 
 protected:
+    std::uint64_t compressedBytesLimit() const override;
     std::int64_t readSuperFrame(std::uint8_t* destination) override;
     std::int32_t readAnchorSamples(double* destination) override;
     std::uint32_t convertSamples(const std::uint8_t* source, std::uint32_t byteCount,
@@ -44,6 +45,9 @@ private:
     bool hasGeometry() const { return outputSamplesPerSuperFrame > 0; }
     std::int64_t currentSuperFrame() const { return samplePosition / outputSamplesPerSuperFrame; }
     bool moveTo(std::uint64_t position);
+    // Where the current super-frame lies in the FIND body, and how much of
+    // it is read; false, with the fault set, when it cannot be read.
+    bool locateSuperFrame(std::uint64_t& start, std::uint64_t& size);
     std::int32_t bytesToDeliver() const;
     bool readMapEntry(std::uint64_t& entry);
 

@@ -22,47 +22,93 @@ std::uint32_t transformByteCount(std::uint8_t code) { return zolf::isFlatCode(co
 
 } // namespace
 
-AZOLFover::AZOLFover(const DecoderParameters& parameters)
-    : parameters(parameters),
-      anchorSamples(parameters.framesPerSuperFrame * parameters.samplesPerFrame * parameters.upsampleFactor)
+template <typename Store>
+DecodeFault AZOLFover::walkCodes(const std::uint8_t*& p, const std::uint8_t* end, const Store& store) const
+{
+    // Each channel holds at most one block per base-rate sample.
+    const std::uint32_t capacity = parameters.framesPerSuperFrame * parameters.samplesPerFrame;
+    for (std::uint32_t c = 0; c < parameters.channelCount; ++c) {
+        std::uint64_t covered = 0;
+        std::uint32_t count = 0;
+        while (covered < superFrameLength) {
+            if (p == end)
+                return DecodeFault::codesPastData;
+            if (count == capacity)
+                return DecodeFault::tooManyBlocks;
+            const std::uint8_t code = *p++;
+            const std::uint64_t length = blockLength(code, parameters.upsampleFactor);
+            if (length > superFrameLength - covered)
+                return DecodeFault::blocksPastSuperFrame;
+            store(c, count, code, length);
+            ++count;
+            covered += length;
+        }
+    }
+    return DecodeFault::none;
+}
+
+AZOLFover::AZOLFover(const DecoderParameters& parameters) : parameters(parameters)
 {
     superFrameLength = parameters.framesPerSuperFrame * parameters.samplesPerFrame * parameters.upsampleFactor;
     // The factory refuses geometries whose buffer passes 32 bits.
-    dataBufferSize = static_cast<std::uint32_t>(superFrameBufferBytes(parameters));
-
-    rawBuffer = std::make_unique<RawDataBuffer>(superFrameLength, parameters.channelCount);
-    dataBuffer = std::make_unique<ZOLFdataBuffer>(dataBufferSize);
-    manager = std::make_unique<ZOLFManager>(parameters);
-    fractalData = std::make_unique<FractalDataContainerCollection>(
-        parameters.channelCount, parameters.framesPerSuperFrame * parameters.samplesPerFrame);
-    mixer = createMixer(parameters.mixingSelector, parameters.channelCount);
+    largestSuperFrame = static_cast<std::uint32_t>(superFrameBufferBytes(parameters));
 }
 
 AZOLFover::~AZOLFover()
 {
     rawBuffer.reset();
     mixer.reset();
-    dataBuffer.reset();
     manager.reset();
     fractalData.reset();
+}
+
+void AZOLFover::allocateStorage()
+{
+    anchorSamples = std::make_unique<DoubleContainer>(superFrameLength);
+    rawBuffer = std::make_unique<RawDataBuffer>(superFrameLength, parameters.channelCount);
+    manager = std::make_unique<ZOLFManager>(parameters);
+    fractalData = std::make_unique<FractalDataContainerCollection>(
+        parameters.channelCount, parameters.framesPerSuperFrame * parameters.samplesPerFrame);
+    mixer = createMixer(parameters.mixingSelector, parameters.channelCount);
+}
+
+// The current super-frame's bytes into `compressed`, a buffer no larger
+// than the source can fill: a file of a few bytes that declares huge
+// super-frames gets a buffer of a few bytes.
+DecodeFault AZOLFover::readCompressed(std::uint32_t& byteCount)
+{
+    if (compressed.empty()) {
+        dataBufferSize = static_cast<std::uint32_t>(
+            std::max<std::uint64_t>(1, std::min<std::uint64_t>(largestSuperFrame, compressedBytesLimit())));
+        compressed.resize(dataBufferSize);
+    }
+    const std::int64_t delivered = readSuperFrame(compressed.data());
+    if (delivered < 0)
+        return lastFault == DecodeFault::decodingError ? DecodeFault::readFailed : lastFault;
+    // The reader never delivers more than the buffer holds; the clamp keeps
+    // the unpacking inside it even if a reader did.
+    byteCount = static_cast<std::uint32_t>(std::min<std::int64_t>(delivered, dataBufferSize));
+    return DecodeFault::none;
 }
 
 int AZOLFover::decodeSuperFrame()
 {
     // Stays the fault if anything below throws.
     lastFault = DecodeFault::decodingError;
-    const std::int64_t delivered = readSuperFrame(dataBuffer->getBytes());
-    if (delivered < 0) {
-        if (lastFault == DecodeFault::decodingError)
-            lastFault = DecodeFault::readFailed;
-        return -1;
+    std::uint32_t byteCount = 0;
+    DecodeFault fault = readCompressed(byteCount);
+    if (fault == DecodeFault::none && !rawBuffer) {
+        // The codes are walked once without storing them: a super-frame
+        // whose codes do not fit fails as it would after the allocation.
+        const std::uint8_t* p = compressed.data();
+        fault = walkCodes(p, compressed.data() + byteCount, [](std::uint32_t, std::uint32_t, std::uint8_t,
+                                                               std::uint64_t) {});
+        if (fault == DecodeFault::none)
+            allocateStorage();
     }
-    // The reader never delivers more than the buffer holds; the clamp keeps
-    // the unpacking inside it even if a reader did.
-    const auto byteCount = static_cast<std::uint32_t>(std::min<std::int64_t>(delivered, dataBufferSize));
-
-    DecodeFault fault = unpackSuperFrame(dataBuffer->getBytes(), byteCount);
-    if (fault == DecodeFault::none && readAnchorSamples(anchorSamples.getData()) == 0)
+    if (fault == DecodeFault::none)
+        fault = unpackSuperFrame(compressed.data(), byteCount);
+    if (fault == DecodeFault::none && readAnchorSamples(anchorSamples->getData()) == 0)
         fault = DecodeFault::anchorReadFailed;
     if (fault == DecodeFault::none) {
         takeChannel0Offsets();
@@ -100,32 +146,15 @@ DecodeFault AZOLFover::unpackSuperFrame(const std::uint8_t* bytes, std::uint32_t
 // that reaches past it makes the super-frame malformed.
 DecodeFault AZOLFover::unpackCodes(const std::uint8_t*& p, const std::uint8_t* end)
 {
-    for (std::uint32_t c = 0; c < parameters.channelCount; ++c) {
+    const DecodeFault fault = walkCodes(p, end, [&](std::uint32_t c, std::uint32_t k, std::uint8_t code,
+                                                    std::uint64_t length) {
         FractalDataContainer& channel = fractalData->getChannelData(c);
-        std::uint8_t* codes = channel.getCodes()->getData();
-        std::uint32_t* lengths = channel.getLengths()->getData();
-        const std::uint32_t capacity = channel.getCapacity();
-
-        std::uint64_t covered = 0;
-        std::uint32_t count = 0;
-        while (covered < superFrameLength) {
-            if (p == end)
-                return DecodeFault::codesPastData;
-            if (count == capacity)
-                return DecodeFault::tooManyBlocks;
-            const std::uint8_t code = *p++;
-            const std::uint64_t length = blockLength(code, parameters.upsampleFactor);
-            if (length > superFrameLength - covered)
-                return DecodeFault::blocksPastSuperFrame;
-            codes[count] = code;
-            lengths[count] = static_cast<std::uint32_t>(length);
-            ++count;
-            covered += length;
-        }
-        channel.getCodes()->setCount(count);
-        channel.getLengths()->setCount(count);
-    }
-    return DecodeFault::none;
+        channel.getCodes()->getData()[k] = code;
+        channel.getLengths()->getData()[k] = static_cast<std::uint32_t>(length);
+        channel.getCodes()->setCount(k + 1);
+        channel.getLengths()->setCount(k + 1);
+    });
+    return fault;
 }
 
 // Channel 0 stores no offsets: its blocks take theirs from the data chunk.
@@ -185,7 +214,7 @@ void AZOLFover::takeChannel0Offsets()
     const std::uint32_t count = channel.getCodes()->getCount();
     const std::uint32_t* lengths = channel.getLengths()->getData();
     double* offsets = channel.getOffsets()->getData();
-    const double* anchors = anchorSamples.getData();
+    const double* anchors = anchorSamples->getData();
 
     channel.getOffsets()->setCount(count);
     // The factor is a power of two in every stream the player opens: a

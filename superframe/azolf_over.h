@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "superframe/channels_mixing.h"
 #include "superframe/decode_fault.h"
@@ -9,7 +10,6 @@
 #include "superframe/double_container.h"
 #include "superframe/fractal_data_container_collection.h"
 #include "superframe/raw_data_buffer.h"
-#include "superframe/zolf_data_buffer.h"
 #include "superframe/zolf_manager.h"
 
 namespace ZOLFover {
@@ -25,13 +25,21 @@ public:
     AZOLFover& operator=(const AZOLFover&) = delete;
 
     // 0 when a super-frame was decoded and written out; -1 when none could
-    // be, with the reason in getLastFault(). Allocates nothing.
+    // be, with the reason in getLastFault(). The working storage is made at
+    // the first super-frame whose codes fit the channels, so that a stream
+    // that holds none (no whole super-frame, or spans too short for its
+    // channel count) costs no more than its compressed bytes.
     int decodeSuperFrame();
 
     DecodeFault getLastFault() const { return lastFault; }
     const DecoderParameters& getParameters() const { return parameters; }
 
 protected:
+    // The most compressed bytes the source can deliver for any super-frame,
+    // e.g. what a file holds from its FIND body on. The buffer handed to
+    // readSuperFrame is no larger than this, nor than the largest
+    // super-frame of the geometry.
+    virtual std::uint64_t compressedBytesLimit() const { return largestSuperFrame; }
     // Reads the compressed bytes of the current super-frame into
     // `destination` and returns how many it delivered, or -1.
     virtual std::int64_t readSuperFrame(std::uint8_t* destination) = 0;
@@ -45,10 +53,19 @@ protected:
 
     // Lets readSuperFrame say why it failed.
     void setFault(DecodeFault fault) { lastFault = fault; }
+    // The room in the buffer handed to readSuperFrame; the unpacking never
+    // looks past it.
     std::uint32_t getDataBufferSize() const { return dataBufferSize; }
 
 private:
+    void allocateStorage();
+    DecodeFault readCompressed(std::uint32_t& byteCount);
     DecodeFault unpackSuperFrame(const std::uint8_t* bytes, std::uint32_t byteCount);
+    // Walks the codes of every channel in order, calling store(channel,
+    // index, code, length) for each block, up to the first that does not
+    // fit the super-frame or the channel's capacity.
+    template <typename Store>
+    DecodeFault walkCodes(const std::uint8_t*& p, const std::uint8_t* end, const Store& store) const;
     DecodeFault unpackCodes(const std::uint8_t*& p, const std::uint8_t* end);
     DecodeFault unpackOffsets(const std::uint8_t*& p, const std::uint8_t* end);
     DecodeFault unpackTransformBytes(const std::uint8_t*& p, const std::uint8_t* end, bool scales);
@@ -56,14 +73,15 @@ private:
 
     std::unique_ptr<RawDataBuffer> rawBuffer;
     std::unique_ptr<IChannelsMixing> mixer;
-    std::unique_ptr<ZOLFdataBuffer> dataBuffer;
+    std::vector<std::uint8_t> compressed; // made at the first super-frame
     std::unique_ptr<ZOLFManager> manager;
     std::unique_ptr<FractalDataContainerCollection> fractalData;
     DecoderParameters parameters;
-    DoubleContainer anchorSamples;
+    std::unique_ptr<DoubleContainer> anchorSamples;
 
     std::uint32_t superFrameLength; // S = F x N x U output samples per channel
-    std::uint32_t dataBufferSize;
+    std::uint32_t largestSuperFrame; // bytes the geometry allows one super-frame
+    std::uint32_t dataBufferSize = 0;
     DecodeFault lastFault = DecodeFault::none;
 };
 
