@@ -1,26 +1,70 @@
 #!/usr/bin/env bash
-# Installs what building and testing every preset needs on Debian 12.
+# Installs the Debian packages (and the web tests' npm packages) that the
+# named parts of the project need on Debian 12:
+#
+#   bash scripts/install-deps.sh [PART...]
+#
+#   cli     the native build: libzolf, zolf, the encoder, their tests
+#   gst     the GStreamer plugin and its pipeline tests
+#   web     the web player: Emscripten, and chromium with playwright-core
+#   win32   the Winamp plugin: mingw-w64, and Wine to run its tests
+#   arm64   the AArch64 cross build, tested under qemu
+#   python  the Python module and its tests
+#   test    what the test command adds: sanitizers, install and package
+#           checks, the tools the scripted tests call
+#   all     every part (the default)
+#
 # Safe to run repeatedly: returns at once when everything is already there.
 set -euo pipefail
 
-packages=(
-  build-essential cmake ninja-build pkgconf
-  googletest libgtest-dev libbenchmark-dev
-  g++-mingw-w64-i686-posix binutils-mingw-w64-i686
-  # The GStreamer plugin (gst/): headers, gst-launch/gst-inspect, the base
-  # elements (playbin, typefind, appsink), wavparse, gst-discoverer/gst-play.
-  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools
-  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-base-apps
-  wine wine32:i386
-  clang libclang-rt-14-dev llvm
-  libsndfile1-dev libcli11-dev nlohmann-json3-dev libsoxr-dev sox hyperfine jq flac
-  time bc
-  emscripten chromium nodejs
-  g++-aarch64-linux-gnu qemu-user
-  # Installing and packaging (scripts/install-check.sh): the manual page,
-  # cpack's dependency lists, lintian, the ABI check, the completion's helpers.
-  help2man dpkg-dev file lintian abigail-tools bash-completion
-)
+usage() { sed -n '2,16p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; }
+
+packages_of() {
+  case $1 in
+    cli) echo build-essential cmake ninja-build pkgconf googletest libgtest-dev libbenchmark-dev \
+              libsndfile1-dev libcli11-dev nlohmann-json3-dev libsoxr-dev help2man ;;
+    # Headers, gst-launch/gst-inspect, the base elements (playbin, typefind,
+    # appsink), wavparse, gst-discoverer/gst-play.
+    gst) echo libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools \
+              gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-base-apps ;;
+    web) echo cmake ninja-build emscripten chromium nodejs ;;
+    win32) echo g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 ;;
+    arm64) echo g++-aarch64-linux-gnu qemu-user ;;
+    python) echo python3 python3-pybind11 python3-numpy python3-pytest python3-setuptools python3-pip \
+                 python3-matplotlib ;;
+    # Sanitizer builds, the scripted tests' tools, and installing and
+    # packaging (scripts/install-check.sh): the manual page, cpack's
+    # dependency lists, lintian, the ABI check, the completion's helpers.
+    test) echo clang libclang-rt-14-dev llvm sox hyperfine jq flac time bc \
+               dpkg-dev file lintian abigail-tools bash-completion ;;
+    *) return 1 ;;
+  esac
+}
+
+all_parts=(cli gst web win32 arm64 python test)
+parts=("$@")
+[[ ${#parts[@]} -eq 0 ]] && parts=(all)
+
+packages=()
+want_web=0
+for part in "${parts[@]}"; do
+  case $part in
+    -h|--help) usage; exit 0 ;;
+    all) for p in "${all_parts[@]}"; do read -ra more <<<"$(packages_of "$p")"; packages+=("${more[@]}"); done
+         want_web=1 ;;
+    *) if ! list=$(packages_of "$part"); then
+         echo "install-deps: unknown part '$part' (parts: ${all_parts[*]} all)" >&2
+         exit 2
+       fi
+       read -ra more <<<"$list"; packages+=("${more[@]}")
+       [[ $part == web ]] && want_web=1 ;;
+  esac
+done
+
+as_root=()
+if [[ $(id -u) -ne 0 ]] && command -v sudo >/dev/null; then
+  as_root=(sudo)
+fi
 
 # The web player's browser tests drive chromium through npm's playwright-core,
 # installed beside them (web/tests/package.json).
@@ -28,6 +72,7 @@ install_web_test_packages() {
   local tests_dir
   tests_dir="$(dirname "${BASH_SOURCE[0]}")/../web/tests"
   [[ -f $tests_dir/node_modules/playwright-core/package.json ]] && return 0
+  # A nodejs that brings its own npm conflicts with Debian's npm package.
   if ! command -v npm >/dev/null; then
     "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends npm
   fi
@@ -40,25 +85,20 @@ for p in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
   [[ $status == "install ok installed" ]] || missing+=("$p")
 done
-as_root=()
-if [[ $(id -u) -ne 0 ]] && command -v sudo >/dev/null; then
-  as_root=(sudo)
+if [[ ${#missing[@]} -ne 0 ]]; then
+  echo "install-deps: installing ${missing[*]}"
+  if [[ $(id -u) -ne 0 && ${#as_root[@]} -eq 0 ]]; then
+    echo "install-deps: need root (or sudo) to install packages" >&2
+    exit 1
+  fi
+  # Wine runs the 32-bit test binaries with its i386 half.
+  if [[ " ${missing[*]} " == *":i386 "* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    "${as_root[@]}" dpkg --add-architecture i386
+  fi
+  "${as_root[@]}" apt-get update
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y --no-install-recommends "${missing[@]}"
 fi
-if [[ ${#missing[@]} -eq 0 ]]; then
+if [[ $want_web -eq 1 ]]; then
   install_web_test_packages
-  exit 0
 fi
-echo "install-deps: installing ${missing[*]}"
-if [[ $(id -u) -ne 0 && ${#as_root[@]} -eq 0 ]]; then
-  echo "install-deps: need root (or sudo) to install packages" >&2
-  exit 1
-fi
-
-# Wine runs the 32-bit test binaries with its i386 half.
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  "${as_root[@]}" dpkg --add-architecture i386
-fi
-"${as_root[@]}" apt-get update
-"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
-  apt-get install -y --no-install-recommends "${missing[@]}"
-install_web_test_packages

@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh all
 
 for preset in native wasm win32 arm64 asan tsan; do
   echo "=== $preset"

@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 port=${1:-8000}
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh web
 cmake --preset wasm
 cmake --build --preset wasm
 

@@ -19,7 +19,7 @@
  *   handle may be called from any thread at any time.
  * - Strings the library returns are owned by it: zolf_status_string() and
  *   zolf_version_string() are static; zolf_last_error() lasts until the
- *   same thread's next failing call.
+ *   same thread's next call into the library.
  */
 #ifndef ZOLF_ZOLF_H
 #define ZOLF_ZOLF_H
@@ -88,7 +88,7 @@ typedef enum zolf_status {
     ZOLF_ERROR_UNREACHABLE = 41,              /* a seek cannot reach it */
 
     /* Encoding. */
-    ZOLF_ERROR_ENCODE_INPUT = 50,    /* the audio cannot be coded (rate, channels, length) */
+    ZOLF_ERROR_ENCODE_INPUT = 50,    /* the audio cannot be coded (e.g. too long for the format) */
     ZOLF_ERROR_ENCODE_SETTINGS = 51, /* the options ask for something the audio does not allow */
     ZOLF_ERROR_WRITE = 52,           /* the output cannot be written */
     ZOLF_ERROR_FRAME_COUNT = 53      /* more or fewer frames than the encoder was opened for */
@@ -354,8 +354,11 @@ ZOLF_API zolf_encoder *zolf_encoder_open_io(const zolf_output_io *io, void *user
  * super-frames) is full. Returns `frames`, or < 0 with the reason in
  * zolf_encoder_status: coding or writing failed, or the frames would pass
  * the count the encoder was opened for (then none of them is taken).
- * _s32: left-justified 32-bit samples; _float: full scale +-1.0, rounded to
- * the format's bits, louder samples clipped and counted. */
+ * _s32: left-justified 32-bit samples, of which the top `bits` are coded
+ * (the bits below are dropped, as a shift right drops them); _float: full
+ * scale +-1.0, rounded to the format's bits, louder samples clipped and
+ * counted. A rate, channel count, bit depth or frame count out of range is
+ * refused at open with ZOLF_ERROR_INVALID_ARGUMENT. */
 ZOLF_API int64_t zolf_encoder_write_s32(zolf_encoder *encoder, const int32_t *interleaved, int64_t frames);
 ZOLF_API int64_t zolf_encoder_write_float(zolf_encoder *encoder, const float *interleaved, int64_t frames);
 
