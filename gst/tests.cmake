@@ -25,5 +25,5 @@ if(NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize" AND TARGET zolf)
       "0:00:03.993832199" 1 176400)
   add_test(NAME GstInstall.TheInstalledPluginPlaysTheHighRateRender
     COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/installed_plugin_plays.sh"
-      "${CMAKE_BINARY_DIR}" "${ZOLF_GST_PLUGIN_DIR}" "${gst_sample}" 176400 "${CMAKE_CURRENT_BINARY_DIR}/install-test")
+      "${CMAKE_BINARY_DIR}" "${gst_sample}" 176400 "${CMAKE_CURRENT_BINARY_DIR}/install-test")
 endif()
