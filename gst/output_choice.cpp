@@ -1,10 +1,7 @@
-#include "gst/output_choice.h"
+#include "output_choice.h"
 
-#include <algorithm>
+#include <cstdint>
 #include <limits>
-
-#include "format/output_defaults.h"
-#include "format/zolf_words.h"
 
 namespace zolfgst {
 
@@ -15,7 +12,7 @@ constexpr bool isPowerOfTwo(std::uint64_t value) { return value != 0 && (value &
 // Caps carry the rate as a signed 32-bit number.
 constexpr std::uint64_t highestCapsRate = std::numeric_limits<gint>::max();
 
-std::string rateRefusal(std::uint32_t baseRate, std::uint64_t rate)
+std::string rateRefusal(std::uint64_t baseRate, std::uint64_t rate)
 {
     return "rate " + std::to_string(rate) + " is not the stream's " + std::to_string(baseRate) +
            " Hz times a power of two that fits in caps";
@@ -23,14 +20,17 @@ std::string rateRefusal(std::uint32_t baseRate, std::uint64_t rate)
 
 } // namespace
 
-std::vector<std::uint32_t> candidateFactors(std::uint32_t baseRate, OutputRequest request, std::string& refusal)
+// An asked factor is only checked for the form of caps here: whether the
+// stream renders at it is the library's to say when it is opened.
+std::vector<guint> candidateFactors(const zolf_stream_info& stream, OutputRequest request, std::string& refusal)
 {
+    const auto baseRate = static_cast<std::uint64_t>(stream.base_rate);
     if (baseRate == 0) {
         refusal = "the stream's sample rate is 0";
         return {};
     }
     if (request.factor != 0) {
-        if (!isPowerOfTwo(request.factor) || std::uint64_t{baseRate} * request.factor > highestCapsRate) {
+        if (!isPowerOfTwo(request.factor) || baseRate * request.factor > highestCapsRate) {
             refusal = "factor " + std::to_string(request.factor) + " is not a power of two that fits in caps";
             return {};
         }
@@ -42,18 +42,18 @@ std::vector<std::uint32_t> candidateFactors(std::uint32_t baseRate, OutputReques
             refusal = rateRefusal(baseRate, request.rate);
             return {};
         }
-        return {static_cast<std::uint32_t>(factor)};
+        return {static_cast<guint>(factor)};
     }
-    // The highest first.
-    std::vector<std::uint32_t> factors = zolf::factorsUpToDefaultRate(baseRate);
-    std::reverse(factors.begin(), factors.end());
+    std::vector<guint> factors;
+    for (guint factor = stream.max_factor > 1 ? static_cast<guint>(stream.max_factor) : 1; factor >= 1; factor /= 2)
+        factors.push_back(factor);
     return factors;
 }
 
-std::vector<int> candidateWidths(int streamBits)
+std::vector<int> candidateWidths(const zolf_stream_info& stream)
 {
-    const int preferred = zolf::defaultOutputBits(streamBits);
-    if (streamBits == 16 && preferred != 16)
+    const int preferred = stream.output_bits;
+    if (stream.stream_bits == 16 && preferred != 16)
         return {preferred, 16};
     return {preferred};
 }
@@ -74,19 +74,19 @@ GstAudioFormat formatOf(int outputBits)
 
 // One and two channels get mono and stereo; more get GStreamer's usual
 // layout for their count, and past eight they are left unpositioned.
-bool audioInfoFor(const StreamHeader& header, OutputChoice choice, GstAudioInfo& info)
+bool audioInfoFor(const zolf_stream_info& stream, OutputChoice choice, GstAudioInfo& info)
 {
-    const std::uint32_t channels = header.zolfWords[zolf::channelCountWord];
+    const int channels = stream.channels;
     const GstAudioFormat format = formatOf(choice.outputBits);
-    const std::uint64_t rate = std::uint64_t{header.sampleRate} * choice.factor;
-    if (channels == 0 || channels > 64 || format == GST_AUDIO_FORMAT_UNKNOWN || rate == 0 || rate > highestCapsRate)
+    const std::uint64_t rate = static_cast<std::uint64_t>(stream.base_rate > 0 ? stream.base_rate : 0) * choice.factor;
+    if (channels <= 0 || channels > 64 || format == GST_AUDIO_FORMAT_UNKNOWN || rate == 0 || rate > highestCapsRate)
         return false;
-    const gint count = static_cast<gint>(channels);
     GstAudioChannelPosition positions[64];
-    const guint64 mask = gst_audio_channel_get_fallback_mask(count);
-    const bool positioned = count > 2 && mask != 0 && gst_audio_channel_positions_from_mask(count, mask, positions);
+    const guint64 mask = gst_audio_channel_get_fallback_mask(channels);
+    const bool positioned =
+        channels > 2 && mask != 0 && gst_audio_channel_positions_from_mask(channels, mask, positions);
     gst_audio_info_init(&info);
-    gst_audio_info_set_format(&info, format, static_cast<gint>(rate), count, positioned ? positions : nullptr);
+    gst_audio_info_set_format(&info, format, static_cast<gint>(rate), channels, positioned ? positions : nullptr);
     return true;
 }
 

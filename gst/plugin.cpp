@@ -1,9 +1,9 @@
 // The zolf plugin: the ZOLF typefinder and the zolfdec element.
 #include <gst/gst.h>
 
-#include "gst/zolf_tags.h"
-#include "gst/zolf_typefind.h"
-#include "gst/zolfdec.h"
+#include "zolf_tags.h"
+#include "zolf_typefind.h"
+#include "zolfdec.h"
 
 #ifndef PACKAGE
 #define PACKAGE "zolf"

@@ -1,4 +1,4 @@
-#include "gst/zolf_tags.h"
+#include "zolf_tags.h"
 
 namespace zolfgst {
 
@@ -12,10 +12,11 @@ void registerZolfTags()
 
 GstTagList* streamTags(const DecoderState& state)
 {
-    GstTagList* tags = gst_tag_list_new(GST_TAG_AUDIO_CODEC, "ZOLF", baseRateTag, guint{state.header.sampleRate},
-                                        renderRateTag, static_cast<guint>(state.info.rate), nullptr);
-    const std::uint64_t bytes = state.source ? state.source->size() : 0;
-    const std::uint64_t samples = state.decoder ? state.decoder->totalSamples() : 0;
+    GstTagList* tags =
+        gst_tag_list_new(GST_TAG_AUDIO_CODEC, "ZOLF", baseRateTag, static_cast<guint>(state.stream.base_rate),
+                         renderRateTag, static_cast<guint>(state.info.rate), nullptr);
+    const std::uint64_t bytes = state.reader ? state.reader->size() : 0;
+    const std::uint64_t samples = state.totalSamples();
     if (bytes > 0 && samples > 0) {
         const guint64 bitrate = gst_util_uint64_scale(bytes * 8, static_cast<guint64>(state.info.rate), samples);
         if (bitrate > 0 && bitrate <= G_MAXUINT)

@@ -2,7 +2,7 @@
 
 #include <gst/gst.h>
 
-#include "gst/zolfdec_state.h"
+#include "zolfdec_state.h"
 
 namespace zolfgst {
 

@@ -1,9 +1,8 @@
-#include "gst/zolf_typefind.h"
+#include "zolf_typefind.h"
 
-#include <memory>
-
-#include "gst/typefind_byte_source.h"
-#include "stream/stream_description.h"
+#include "reader_io.h"
+#include "typefind_io.h"
+#include "zolf/zolf.h"
 
 GST_DEBUG_CATEGORY_STATIC(zolf_typefind_debug);
 #define GST_CAT_DEFAULT zolf_typefind_debug
@@ -12,19 +11,15 @@ namespace zolfgst {
 
 namespace {
 
-// The container walk's own probe, run on the bytes GStreamer offers: for a
-// file it can peek at the ZOLF header, MAP and FIND wherever they lie.
+// The library's probe, run on the bytes GStreamer offers: for a file it
+// can peek at the ZOLF header, MAP and FIND wherever they lie.
 void findZolf(GstTypeFind* find, gpointer)
 {
-    try {
-        const StreamDescription description = probeStream(std::make_shared<TypeFindByteSource>(find));
-        if (description.isZolf == 0)
-            return;
-        GST_DEBUG("a ZOLF stream at %d Hz, %d bits", description.sampleRate, description.bitsPerSample);
-        gst_type_find_suggest_empty_simple(find, GST_TYPE_FIND_MAXIMUM, zolfMediaType);
-    } catch (...) {
-        // Out of memory for the probe: the stream is left to other typefinders.
-    }
+    TypeFindReader reader(find);
+    if (zolf_probe_io(&readerIo<TypeFindReader>, &reader) != 1)
+        return;
+    GST_DEBUG("a complete ZOLF stream");
+    gst_type_find_suggest_empty_simple(find, GST_TYPE_FIND_MAXIMUM, zolfMediaType);
 }
 
 } // namespace

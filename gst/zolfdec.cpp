@@ -1,9 +1,9 @@
-#include "gst/zolfdec.h"
+#include "zolfdec.h"
 
-#include "gst/zolfdec_header.h"
-#include "gst/zolfdec_seeking.h"
-#include "gst/zolfdec_state.h"
-#include "gst/zolfdec_streaming.h"
+#include "zolfdec_header.h"
+#include "zolfdec_seeking.h"
+#include "zolfdec_state.h"
+#include "zolfdec_streaming.h"
 
 namespace zolfgst {
 GST_DEBUG_CATEGORY(zolfdec_debug);

@@ -5,9 +5,10 @@
 // zolfdec: decodes a ZOLF stream, pulled from upstream by position, to raw
 // interleaved PCM at the stream's rate times 2^k.
 //
+// The decoding is libzolf's, through its public C API (zolf/zolf.h) alone.
 // The element's work is split by concern: zolfdec.cpp holds the GObject
-// type, its properties, pads and states; zolfdec_header.cpp reads and checks
-// the stream's header when the sink pad is activated;
+// type, its properties, pads and states; zolfdec_header.cpp opens the
+// stream and checks it when the sink pad is activated;
 // zolfdec_negotiation.cpp chooses the output; zolfdec_seeking.cpp answers
 // seeks and queries; zolfdec_streaming.cpp decodes and pushes on the
 // streaming thread.

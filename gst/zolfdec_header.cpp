@@ -1,13 +1,8 @@
-#include "gst/zolfdec_header.h"
+#include "zolfdec_header.h"
 
-#include <memory>
-#include <string_view>
+#include <string>
 
-#include "format/output_defaults.h"
-#include "gst/zolfdec_state.h"
-#include "platform/file.h"
-#include "stream/decoder_factory.h"
-#include "stream/stream_parser.h"
+#include "zolfdec_state.h"
 
 #define GST_CAT_DEFAULT zolfgst::zolfdec_debug
 
@@ -15,14 +10,16 @@ namespace zolfgst {
 
 namespace {
 
-// The core's own refusal, named before any output is described.
-zolf::OpenFault coreRefusal(const StreamHeader& header)
+// What is not a ZOLF stream is told apart from a ZOLF stream the library
+// cannot decode, whose reason is named before any output is described.
+void reportRefusal(GstZolfDec* self, zolf_status status, const std::string& detail)
 {
-    const int bits = header.bitsPerSample;
-    const std::uint32_t outputBytes = zolf::outputBytesPerSample(bits, zolf::defaultOutputBits(bits));
-    if (outputBytes == 0)
-        return zolf::OpenFault::unsupportedSampleWidth;
-    return zolf::checkDecoderGeometry(header, zolf::decoderParametersFor(header, 1, bits), outputBytes);
+    if (status == ZOLF_ERROR_NOT_ZOLF) {
+        GST_ELEMENT_ERROR(self, STREAM, WRONG_TYPE, ("Not a complete ZOLF stream"), ("%s", detail.c_str()));
+        return;
+    }
+    GST_ELEMENT_ERROR(self, STREAM, DECODE, ("Cannot decode this ZOLF stream: %s", zolf_status_string(status)),
+                      ("%s", detail.c_str()));
 }
 
 } // namespace
@@ -30,24 +27,16 @@ zolf::OpenFault coreRefusal(const StreamHeader& header)
 bool readStreamHeader(GstZolfDec* self)
 {
     DecoderState& state = *self->state;
-    state.source = std::make_shared<PadByteSource>(self->sinkpad);
-    platform::File file;
-    file.open(state.source);
-    state.header = parseStreamHeader(file);
-    if (state.header.valid != 1) {
-        GST_ELEMENT_ERROR(self, STREAM, WRONG_TYPE, ("Not a complete ZOLF stream"),
-                          ("the RIFF/WAVE walk found no ZOLF, MAP and FIND chunks in their places"));
+    state.reader = std::make_unique<PadReader>(self->sinkpad);
+    zolf_status status = ZOLF_OK;
+    DecoderHandle decoder = openDecoder(*state.reader, OutputChoice{1, 0}, status);
+    if (decoder == nullptr) {
+        reportRefusal(self, status, zolf_last_error());
         return false;
     }
-    const zolf::OpenFault refusal = coreRefusal(state.header);
-    if (refusal != zolf::OpenFault::none) {
-        const std::string_view reason = zolf::describeOpenFault(refusal);
-        GST_ELEMENT_ERROR(self, STREAM, DECODE,
-                          ("Cannot decode this ZOLF stream: %.*s", static_cast<int>(reason.size()), reason.data()),
-                          (nullptr));
-        return false;
-    }
-    GST_DEBUG_OBJECT(self, "a ZOLF stream of %u Hz, %u bits", state.header.sampleRate, state.header.bitsPerSample);
+    zolf_decoder_info(decoder.get(), &state.stream);
+    GST_DEBUG_OBJECT(self, "a ZOLF stream of %d Hz, %d bits, rendered up to factor %d", state.stream.base_rate,
+                     state.stream.stream_bits, state.stream.max_factor);
     return true;
 }
 

@@ -1,12 +1,11 @@
-#include "gst/zolfdec_negotiation.h"
+#include "zolfdec_negotiation.h"
 
-#include <exception>
-#include <memory>
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
-#include "format/zolf_words.h"
-#include "gst/output_choice.h"
-#include "gst/zolfdec_state.h"
+#include "output_choice.h"
+#include "zolfdec_state.h"
 
 #define GST_CAT_DEFAULT zolfgst::zolfdec_debug
 
@@ -33,7 +32,7 @@ bool chooseOutput(GstZolfDec* self, Candidate& chosen, bool& accepted)
 {
     DecoderState& state = *self->state;
     std::string refusal;
-    const auto factors = candidateFactors(state.header.sampleRate, currentRequest(self), refusal);
+    const auto factors = candidateFactors(state.stream, currentRequest(self), refusal);
     if (factors.empty()) {
         GST_ELEMENT_ERROR(self, CORE, NEGOTIATION, ("Cannot decode at the asked output"), ("%s", refusal.c_str()));
         return false;
@@ -42,10 +41,10 @@ bool chooseOutput(GstZolfDec* self, Candidate& chosen, bool& accepted)
     GST_DEBUG_OBJECT(self, "downstream accepts %" GST_PTR_FORMAT, downstream);
     bool found = false;
     accepted = false;
-    for (const std::uint32_t factor : factors) {
-        for (const int bits : candidateWidths(state.header.bitsPerSample)) {
+    for (const guint factor : factors) {
+        for (const int bits : candidateWidths(state.stream)) {
             Candidate candidate{{factor, bits}, {}};
-            if (!audioInfoFor(state.header, candidate.choice, candidate.info))
+            if (!audioInfoFor(state.stream, candidate.choice, candidate.info))
                 continue;
             GstCaps* caps = gst_audio_info_to_caps(&candidate.info);
             accepted = caps != nullptr && gst_caps_can_intersect(downstream, caps);
@@ -64,29 +63,45 @@ bool chooseOutput(GstZolfDec* self, Candidate& chosen, bool& accepted)
     gst_caps_unref(downstream);
     if (!found)
         GST_ELEMENT_ERROR(self, STREAM, FORMAT, ("This stream's output cannot be described as raw audio"),
-                          ("%u channels of %d bits", state.header.zolfWords[zolf::channelCountWord], state.header.bitsPerSample));
+                          ("%d channels of %d bits", state.stream.channels, state.stream.stream_bits));
     return found;
 }
 
 bool sameOutput(OutputChoice a, OutputChoice b) { return a.factor == b.factor && a.outputBits == b.outputBits; }
 
-// The new decoder goes on at the same super-frame, whose start is the same
-// time at every factor.
-bool openDecoderFor(GstZolfDec* self, OutputChoice choice)
+// The new decoder goes on at the same time, which at another rate is the
+// first sample at or after it; a super-frame's start is the same time at
+// every factor.
+bool openDecoderFor(GstZolfDec* self, OutputChoice choice, gint rate)
 {
     DecoderState& state = *self->state;
-    try {
-        auto decoder = std::make_unique<zolf::StreamDecoder>(state.source, state.header, choice.factor,
-                                                             choice.outputBits);
-        decoder->seekToSuperFrame(state.nextSuperFrame);
-        state.decoder = std::move(decoder);
-        state.output = choice;
-        state.tagsSent = false;
-        return true;
-    } catch (const std::exception& e) {
-        GST_ELEMENT_ERROR(self, STREAM, DECODE, ("Cannot decode this ZOLF stream: %s", e.what()), (nullptr));
+    zolf_status status = ZOLF_OK;
+    DecoderHandle decoder = openDecoder(*state.reader, choice, status);
+    if (decoder == nullptr) {
+        GST_ELEMENT_ERROR(self, STREAM, DECODE, ("Cannot decode this ZOLF stream: %s", zolf_status_string(status)),
+                          ("%s", zolf_last_error()));
         return false;
     }
+    zolf_stream_info decoded{};
+    zolf_decoder_info(decoder.get(), &decoded);
+    std::uint64_t next = state.nextSample;
+    if (state.info.rate != rate)
+        next = sampleAtTime(state.timeOf(next), rate);
+    next = std::min(next, static_cast<std::uint64_t>(decoded.frames));
+    if (zolf_decoder_seek(decoder.get(), static_cast<std::int64_t>(next)) != 0) {
+        GST_ELEMENT_ERROR(self, STREAM, DECODE, ("Cannot decode this ZOLF stream: %s",
+                                                 zolf_status_string(zolf_decoder_status(decoder.get()))),
+                          ("%s", zolf_last_error()));
+        return false;
+    }
+    // The tags name the render rate.
+    if (!sameOutput(state.output, choice))
+        state.tagsSent = false;
+    state.decoder = std::move(decoder);
+    state.decoded = decoded;
+    state.output = choice;
+    state.nextSample = next;
+    return true;
 }
 
 // Buffers of one whole super-frame, the most one push carries.
@@ -96,10 +111,12 @@ bool makePool(GstZolfDec* self, GstCaps* caps)
     state.releasePool();
     state.pool = gst_buffer_pool_new();
     GstStructure* config = gst_buffer_pool_get_config(state.pool);
-    gst_buffer_pool_config_set_params(config, caps, state.decoder->superFrameBytes(), 2, 0);
-    if (!gst_buffer_pool_set_config(state.pool, config) || !gst_buffer_pool_set_active(state.pool, TRUE)) {
+    const std::uint64_t bytes = state.superFrameSamples() * state.bytesPerFrame();
+    const guint size = bytes <= G_MAXUINT ? static_cast<guint>(bytes) : 0;
+    gst_buffer_pool_config_set_params(config, caps, size, 2, 0);
+    if (size == 0 || !gst_buffer_pool_set_config(state.pool, config) || !gst_buffer_pool_set_active(state.pool, TRUE)) {
         GST_ELEMENT_ERROR(self, RESOURCE, NO_SPACE_LEFT, ("Cannot allocate output buffers"),
-                          ("a pool of %u-byte buffers", state.decoder->superFrameBytes()));
+                          ("a pool of %" G_GUINT64_FORMAT "-byte buffers", bytes));
         state.releasePool();
         return false;
     }
@@ -109,7 +126,8 @@ bool makePool(GstZolfDec* self, GstCaps* caps)
 } // namespace
 
 // Asked again for the same output (a sink linked, a reconfigure), the
-// decoder and the pool are kept and only the caps are sent again.
+// decoder and the pool are kept and only the caps are sent again; a
+// decoder closed after a flush is opened again for it.
 bool negotiateOutput(GstZolfDec* self)
 {
     DecoderState& state = *self->state;
@@ -119,15 +137,15 @@ bool negotiateOutput(GstZolfDec* self)
         return false;
     if (!accepted) {
         GST_ELEMENT_ERROR(self, CORE, NEGOTIATION, ("Downstream accepts none of this stream's outputs"),
-                          ("the stream renders at %u Hz times 2^k", state.header.sampleRate));
+                          ("the stream renders at %d Hz times 2^k", state.stream.base_rate));
         return false;
     }
     const bool unchanged = state.pool != nullptr && sameOutput(state.output, chosen.choice);
-    if (!unchanged && !openDecoderFor(self, chosen.choice))
+    if ((!unchanged || !state.isOpen()) && !openDecoderFor(self, chosen.choice, chosen.info.rate))
         return false;
     state.info = chosen.info;
     GST_OBJECT_LOCK(self);
-    state.facts = StreamFacts{true, state.info.rate, state.decoder->totalSamples()};
+    state.facts = StreamFacts{true, state.info.rate, state.totalSamples()};
     GST_OBJECT_UNLOCK(self);
     GstCaps* caps = gst_audio_info_to_caps(&state.info);
     GST_INFO_OBJECT(self, "output %" GST_PTR_FORMAT, caps);

@@ -1,9 +1,9 @@
-#include "gst/zolfdec_seeking.h"
+#include "zolfdec_seeking.h"
 
 #include <algorithm>
 
-#include "gst/zolfdec_state.h"
-#include "gst/zolfdec_streaming.h"
+#include "zolfdec_state.h"
+#include "zolfdec_streaming.h"
 
 #define GST_CAT_DEFAULT zolfgst::zolfdec_debug
 
@@ -51,10 +51,19 @@ bool parseSeek(const StreamFacts& facts, GstEvent* event, SeekRequest& request)
     return true;
 }
 
-// The segment after the seek and the super-frame it starts at: the one that
-// holds the target. An accurate seek keeps the target as the segment's
-// start and clips what comes before it; any other starts the segment at the
-// super-frame.
+// The sample a seek resumes at: the target itself for an accurate seek,
+// else the start of the super-frame that holds it; never past the end.
+std::uint64_t resumeSample(const DecoderState& state, std::uint64_t target, bool accurate)
+{
+    if (!accurate && state.superFrameSamples() != 0)
+        target -= target % state.superFrameSamples();
+    return std::min(target, state.totalSamples());
+}
+
+// The segment after the seek and the sample it resumes at. An accurate
+// seek keeps the target as the segment's start; any other starts the
+// segment at the super-frame that holds the target, so that the pushes
+// line up with the stream's super-frames from the first on.
 void applySeek(GstZolfDec* self, const SeekRequest& request)
 {
     DecoderState& state = *self->state;
@@ -63,23 +72,18 @@ void applySeek(GstZolfDec* self, const SeekRequest& request)
     gst_segment_do_seek(&segment, request.rate, GST_FORMAT_TIME, request.flags, request.startType,
                         static_cast<guint64>(request.start), request.stopType, static_cast<guint64>(request.stop),
                         &update);
-    const std::uint64_t samplesPerSuperFrame = state.decoder->superFrameSamples();
-    const std::uint64_t target = state.sampleAt(segment.position);
-    std::uint64_t index = std::min(target / samplesPerSuperFrame, state.decoder->superFrameCount());
-    if (!state.decoder->seekToSuperFrame(index))
-        index = state.nextSuperFrame;
-    const GstClockTime superFrameStart = state.timeOf(index * samplesPerSuperFrame);
-    if ((request.flags & GST_SEEK_FLAG_ACCURATE) != 0) {
-        state.clipBefore = segment.position;
-    } else {
-        state.clipBefore = superFrameStart;
-        segment.start = segment.time = segment.position = superFrameStart;
-    }
-    GST_DEBUG_OBJECT(self, "seek to %" GST_TIME_FORMAT ": super-frame %" G_GUINT64_FORMAT,
-                     GST_TIME_ARGS(segment.position), index);
+    const bool accurate = (request.flags & GST_SEEK_FLAG_ACCURATE) != 0;
+    const std::uint64_t sample = resumeSample(state, state.sampleAt(segment.position), accurate);
+    // A decoder closed by a flush is opened again at nextSample.
+    if (state.isOpen())
+        zolf_decoder_seek(state.decoder.get(), static_cast<std::int64_t>(sample));
+    if (!accurate)
+        segment.start = segment.time = segment.position = state.timeOf(sample);
+    GST_DEBUG_OBJECT(self, "seek to %" GST_TIME_FORMAT ": sample %" G_GUINT64_FORMAT, GST_TIME_ARGS(segment.position),
+                     sample);
     state.segment = segment;
     state.segmentSeqnum = request.seqnum;
-    state.nextSuperFrame = index;
+    state.nextSample = sample;
     state.needSegment = true;
     state.discont = true;
     state.position = segment.position;

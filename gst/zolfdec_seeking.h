@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gst/zolfdec.h"
+#include "zolfdec.h"
 
 namespace zolfgst {
 

@@ -7,9 +7,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "decoding/stream_decoder.h"
-#include "gst/pad_byte_source.h"
-#include "stream/stream_header.h"
+#include "pad_io.h"
+#include "zolf/zolf.h"
 
 namespace zolfgst {
 
@@ -38,9 +37,18 @@ struct StreamFacts {
 
 // The output the decoder was opened for.
 struct OutputChoice {
-    std::uint32_t factor = 0;
+    guint factor = 0;
     int outputBits = 0;
 };
+
+struct DecoderClose {
+    void operator()(zolf_decoder* decoder) const { zolf_decoder_close(decoder); }
+};
+using DecoderHandle = std::unique_ptr<zolf_decoder, DecoderClose>;
+
+// Opens a decoder of the stream `reader` pulls, for `choice` (0 bits: the
+// default width); null with the reason in `status` and zolf_last_error().
+DecoderHandle openDecoder(PadReader& reader, OutputChoice choice, zolf_status& status);
 
 // Everything zolfdec keeps about the stream it plays. The streaming thread
 // owns it; a seek changes it only while it holds the sink pad's stream lock,
@@ -48,18 +56,25 @@ struct OutputChoice {
 struct DecoderState {
     OutputRequest request;
 
-    std::shared_ptr<PadByteSource> source;
-    StreamHeader header;
-    std::unique_ptr<zolf::StreamDecoder> decoder;
+    // The decoder's io reads through it, so it lives as long as the decoder.
+    std::unique_ptr<PadReader> reader;
+    // The stream as the decoder opened when the sink pad was activated
+    // sees it: at factor 1 and the default width, with the factors and
+    // widths it renders at.
+    zolf_stream_info stream{};
+    // The decoder of the chosen output, and what it delivers; null before
+    // negotiation, and after a read was cut short by a flush, so that the
+    // next turn opens it again rather than meet the failed read again.
+    DecoderHandle decoder;
+    zolf_stream_info decoded{};
     OutputChoice output;
     GstAudioInfo info{};
     GstBufferPool* pool = nullptr;
 
     GstSegment segment{};
     guint32 segmentSeqnum = GST_SEQNUM_INVALID;
-    std::uint64_t nextSuperFrame = 0;
-    // Output before this time is dropped: the target of an accurate seek.
-    GstClockTime clipBefore = 0;
+    // The output sample the next push starts at, at info.rate.
+    std::uint64_t nextSample = 0;
     // Renegotiations in a row that downstream refused the caps of.
     int refusedRenegotiations = 0;
     bool needSegment = true;
@@ -84,6 +99,9 @@ struct DecoderState {
     GstClockTime timeOf(std::uint64_t sample) const { return timeOfSample(sample, info.rate); }
     std::uint64_t sampleAt(GstClockTime time) const { return sampleAtTime(time, info.rate); }
     std::uint64_t bytesPerFrame() const { return static_cast<std::uint64_t>(GST_AUDIO_INFO_BPF(&info)); }
+    // Output samples a push carries at most: one super-frame's.
+    std::uint64_t superFrameSamples() const { return static_cast<std::uint64_t>(decoded.frames_per_super_frame); }
+    std::uint64_t totalSamples() const { return static_cast<std::uint64_t>(decoded.frames); }
 };
 
 } // namespace zolfgst

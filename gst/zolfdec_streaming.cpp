@@ -1,13 +1,12 @@
-#include "gst/zolfdec_streaming.h"
+#include "zolfdec_streaming.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
-#include <string_view>
 
-#include "gst/zolf_tags.h"
-#include "gst/zolfdec_negotiation.h"
-#include "gst/zolfdec_state.h"
-#include "superframe/decode_fault.h"
+#include "zolf_tags.h"
+#include "zolfdec_negotiation.h"
+#include "zolfdec_state.h"
 
 #define GST_CAT_DEFAULT zolfgst::zolfdec_debug
 
@@ -44,81 +43,89 @@ void pushPendingEvents(GstZolfDec* self)
     }
 }
 
-GstFlowReturn reportDecodeFault(GstZolfDec* self, std::uint64_t index, ZOLFover::DecodeFault fault)
+// A read cut short by a flush is no fault of the stream: the decoder,
+// which would remember the failed read, is closed, and opened again at the
+// same place when the stream goes on.
+GstFlowReturn reportDecodeFault(GstZolfDec* self)
 {
     DecoderState& state = *self->state;
-    if (fault == ZOLFover::DecodeFault::endOfStream)
-        return GST_FLOW_EOS;
-    if (state.source->lastFlow() == GST_FLOW_FLUSHING)
+    if (state.reader->lastFlow() == GST_FLOW_FLUSHING) {
+        state.decoder.reset();
         return GST_FLOW_FLUSHING;
-    const std::string_view reason = ZOLFover::describeFault(fault);
-    GST_ELEMENT_ERROR(self, STREAM, DECODE, ("Super-frame %" G_GUINT64_FORMAT " cannot be decoded: %.*s", index,
-                                             static_cast<int>(reason.size()), reason.data()),
-                      ("super-frame %" G_GUINT64_FORMAT " of %" G_GUINT64_FORMAT ", output ends before it", index,
-                       state.decoder->superFrameCount()));
+    }
+    const zolf_status status = zolf_decoder_status(state.decoder.get());
+    const std::int64_t index = zolf_decoder_bad_super_frame(state.decoder.get());
+    if (index < 0) {
+        GST_ELEMENT_ERROR(self, CORE, FAILED, ("Decoding failed: %s", zolf_status_string(status)),
+                          ("%s", zolf_last_error()));
+        return GST_FLOW_ERROR;
+    }
+    GST_ELEMENT_ERROR(self, STREAM, DECODE,
+                      ("Super-frame %" G_GINT64_FORMAT " cannot be decoded: %s", index, zolf_status_string(status)),
+                      ("super-frame %" G_GINT64_FORMAT " of %" G_GINT64_FORMAT ", output ends before it", index,
+                       state.decoded.super_frames));
     return GST_FLOW_ERROR;
 }
 
 // Downstream refused the caps it was offered, typically after a link to a
-// sink that takes fewer rates: the super-frame is decoded again for the
+// sink that takes fewer rates: the samples are decoded again for the
 // output chosen anew.
-GstFlowReturn retryRefusedOutput(GstZolfDec* self, std::uint64_t index, bool discont)
+GstFlowReturn retryRefusedOutput(GstZolfDec* self, std::uint64_t first, bool discont)
 {
     DecoderState& state = *self->state;
     if (++state.refusedRenegotiations > maxRefusedRenegotiations)
         return GST_FLOW_NOT_NEGOTIATED;
     state.discont = discont;
-    GST_INFO_OBJECT(self, "downstream refused the caps; negotiating again at super-frame %" G_GUINT64_FORMAT, index);
-    state.nextSuperFrame = index;
-    state.decoder->seekToSuperFrame(index);
+    GST_INFO_OBJECT(self, "downstream refused the caps; negotiating again at sample %" G_GUINT64_FORMAT, first);
+    state.nextSample = first;
+    zolf_decoder_seek(state.decoder.get(), static_cast<std::int64_t>(first));
     gst_pad_mark_reconfigure(self->srcpad);
     return GST_FLOW_OK;
 }
 
-// Drops what lies before an accurate seek's target and after the segment's
-// stop; EOS once the stop is passed.
-GstFlowReturn pushClipped(GstZolfDec* self, GstBuffer* buffer, std::uint64_t index, std::uint64_t first,
-                          std::uint64_t samples)
+// Stamps and pushes samples first ... first + count - 1.
+GstFlowReturn pushSamples(GstZolfDec* self, GstBuffer* buffer, std::uint64_t first, std::uint64_t count)
 {
     DecoderState& state = *self->state;
-    const std::uint64_t end = first + samples;
-    const std::uint64_t from = std::max(first, state.sampleAt(state.clipBefore));
-    std::uint64_t to = end;
-    if (GST_CLOCK_TIME_IS_VALID(state.segment.stop))
-        to = std::min(to, state.sampleAt(state.segment.stop));
-    if (to <= from) {
-        gst_buffer_unref(buffer);
-        return to < end ? GST_FLOW_EOS : GST_FLOW_OK;
-    }
-    const std::uint64_t frame = state.bytesPerFrame();
-    gst_buffer_resize(buffer, static_cast<gssize>((from - first) * frame), static_cast<gssize>((to - from) * frame));
-    GST_BUFFER_PTS(buffer) = state.timeOf(from);
-    GST_BUFFER_DURATION(buffer) = state.timeOf(to) - state.timeOf(from);
-    GST_BUFFER_OFFSET(buffer) = from;
-    GST_BUFFER_OFFSET_END(buffer) = to;
+    const std::uint64_t end = first + count;
+    gst_buffer_set_size(buffer, static_cast<gssize>(count * state.bytesPerFrame()));
+    GST_BUFFER_PTS(buffer) = state.timeOf(first);
+    GST_BUFFER_DURATION(buffer) = state.timeOf(end) - state.timeOf(first);
+    GST_BUFFER_OFFSET(buffer) = first;
+    GST_BUFFER_OFFSET_END(buffer) = end;
     const bool discont = state.discont;
     GST_BUFFER_FLAG_UNSET(buffer, GST_BUFFER_FLAG_DISCONT);
     if (discont)
         GST_BUFFER_FLAG_SET(buffer, GST_BUFFER_FLAG_DISCONT);
     state.discont = false;
-    state.position = state.timeOf(to);
+    state.position = state.timeOf(end);
 
     const GstFlowReturn flow = gst_pad_push(self->srcpad, buffer);
     if (flow == GST_FLOW_NOT_NEGOTIATED)
-        return retryRefusedOutput(self, index, discont);
+        return retryRefusedOutput(self, first, discont);
     if (flow == GST_FLOW_OK)
         state.refusedRenegotiations = 0;
-    return flow == GST_FLOW_OK && to < end ? GST_FLOW_EOS : flow;
+    return flow;
 }
 
-GstFlowReturn pushNextSuperFrame(GstZolfDec* self)
+// How many samples the next push carries: to the end of the super-frame
+// that holds `first` (so that after a seek the pushes line up with the
+// super-frames again), of the stream, or of the segment; 0 at the end.
+std::uint64_t samplesToPush(const DecoderState& state, std::uint64_t first)
+{
+    const std::uint64_t perSuperFrame = std::max<std::uint64_t>(state.superFrameSamples(), 1);
+    std::uint64_t end = std::min(first - first % perSuperFrame + perSuperFrame, state.totalSamples());
+    if (GST_CLOCK_TIME_IS_VALID(state.segment.stop))
+        end = std::min(end, state.sampleAt(state.segment.stop));
+    return end > first ? end - first : 0;
+}
+
+GstFlowReturn pushNextSamples(GstZolfDec* self)
 {
     DecoderState& state = *self->state;
-    zolf::StreamDecoder& decoder = *state.decoder;
-    const std::uint64_t index = state.nextSuperFrame;
-    const std::uint64_t first = index * decoder.superFrameSamples();
-    const std::uint32_t bytes = decoder.superFrameBytesAt(index);
-    if (bytes == 0 || (GST_CLOCK_TIME_IS_VALID(state.segment.stop) && state.timeOf(first) >= state.segment.stop))
+    const std::uint64_t first = state.nextSample;
+    const std::uint64_t wanted = samplesToPush(state, first);
+    if (wanted == 0)
         return GST_FLOW_EOS;
 
     GstBuffer* buffer = nullptr;
@@ -131,15 +138,14 @@ GstFlowReturn pushNextSuperFrame(GstZolfDec* self)
         GST_ELEMENT_ERROR(self, RESOURCE, FAILED, ("Cannot write an output buffer"), (nullptr));
         return GST_FLOW_ERROR;
     }
-    ZOLFover::DecodeFault fault = ZOLFover::DecodeFault::none;
-    const bool decoded = decoder.decodeNext(map.data, fault);
+    const std::int64_t read = zolf_decoder_read_pcm(state.decoder.get(), map.data, static_cast<std::int64_t>(wanted));
     gst_buffer_unmap(buffer, &map);
-    if (!decoded) {
+    if (read <= 0) {
         gst_buffer_unref(buffer);
-        return reportDecodeFault(self, index, fault);
+        return read == 0 ? GST_FLOW_EOS : reportDecodeFault(self);
     }
-    state.nextSuperFrame = index + 1;
-    return pushClipped(self, buffer, index, first, bytes / state.bytesPerFrame());
+    state.nextSample = first + static_cast<std::uint64_t>(read);
+    return pushSamples(self, buffer, first, static_cast<std::uint64_t>(read));
 }
 
 GstFlowReturn streamTurn(GstZolfDec* self)
@@ -153,7 +159,7 @@ GstFlowReturn streamTurn(GstZolfDec* self)
         return GST_FLOW_ERROR;
     }
     pushPendingEvents(self);
-    return pushNextSuperFrame(self);
+    return pushNextSamples(self);
 }
 
 // The task's function: a C callback, so nothing is thrown out of it.

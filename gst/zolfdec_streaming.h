@@ -1,11 +1,11 @@
 #pragma once
 
-#include "gst/zolfdec.h"
+#include "zolfdec.h"
 
 namespace zolfgst {
 
 // Starts the streaming thread, which opens the stream on its first turn and
-// then decodes and pushes one super-frame a turn.
+// then decodes and pushes at most one super-frame's samples a turn.
 gboolean startStreaming(GstZolfDec* self);
 
 // What the streaming thread does when a turn does not end OK: it stops, and

@@ -1,4 +1,4 @@
-#include "gst/typefind_byte_source.h"
+#include "typefind_io.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,9 +12,9 @@ bool canPeekAt(GstTypeFind* find, std::uint64_t position)
     return gst_type_find_peek(find, static_cast<gint64>(position), 1) != nullptr;
 }
 
-// Where the bytes on offer end, when GStreamer does not say: the walk needs
-// the length to tell a ZOLF stream from a plain WAVE file. Found by peeking
-// single bytes, doubling and then halving the distance.
+// Where the bytes on offer end, when GStreamer does not say: the probe
+// needs the length to tell a ZOLF stream from a plain WAVE file. Found by
+// peeking single bytes, doubling and then halving the distance.
 std::uint64_t lengthOnOffer(GstTypeFind* find)
 {
     if (!canPeekAt(find, 0))
@@ -34,7 +34,7 @@ std::uint64_t lengthOnOffer(GstTypeFind* find)
 
 } // namespace
 
-TypeFindByteSource::TypeFindByteSource(GstTypeFind* typeFind) : find(typeFind), length(gst_type_find_get_length(typeFind))
+TypeFindReader::TypeFindReader(GstTypeFind* typeFind) : find(typeFind), length(gst_type_find_get_length(typeFind))
 {
     if (length == 0)
         length = lengthOnOffer(typeFind);
@@ -42,16 +42,18 @@ TypeFindByteSource::TypeFindByteSource(GstTypeFind* typeFind) : find(typeFind), 
 
 // A peek gives all the bytes asked for or none, so near the end only the
 // rest is asked for.
-std::int64_t TypeFindByteSource::readAt(std::uint64_t position, std::uint8_t* destination, std::uint32_t count)
+std::int64_t TypeFindReader::read(std::uint8_t* destination, std::int64_t count) noexcept
 {
     if (position >= length)
         return 0;
-    count = static_cast<std::uint32_t>(std::min<std::uint64_t>(count, length - position));
-    const guint8* bytes = gst_type_find_peek(find, static_cast<gint64>(position), count);
+    const auto size = static_cast<guint>(std::min<std::uint64_t>({static_cast<std::uint64_t>(count),
+                                                                  length - position, G_MAXUINT}));
+    const guint8* bytes = gst_type_find_peek(find, static_cast<gint64>(position), size);
     if (bytes == nullptr)
         return -1;
-    std::memcpy(destination, bytes, count);
-    return count;
+    std::memcpy(destination, bytes, size);
+    position += size;
+    return size;
 }
 
 } // namespace zolfgst
