@@ -182,4 +182,47 @@ TEST_F(Seeking, DurationAndPositionInTimeAndSamples)
     EXPECT_EQ(samples, static_cast<gint64>(4 * superFrameSamples));
 }
 
+// Super-frames of 8192 samples at factor 8, stereo at 32 bits, half a
+// megabyte each: the library decodes several of them ahead of what is
+// pushed, so these accurate seeks land ahead of what it decoded, behind it,
+// and inside it, and each resumes exactly at its target.
+TEST(SeekingLongSuperFrames, ResumesAtTheTargetAheadOfAndBehindWhatWasDecoded)
+{
+    zolftest::RandomStreamOptions options;
+    options.superFrames = 20;
+    options.framesPerSuperFrame = 16;
+    options.samplesPerFrame = 512;
+    const auto file = zolfgsttest::writeStream(options, "long.wav");
+    const Bytes decoded = zolfgsttest::coreBytes(file, 8, 32);
+    constexpr std::uint64_t perSuperFrame = 8192 * 8;
+    const auto timeAt8 = [](std::uint64_t sample) { return gst_util_uint64_scale(sample, GST_SECOND, 44100 * 8); };
+    const auto bytesFrom = [&](std::uint64_t first, std::uint64_t end) {
+        return Bytes(decoded.begin() + static_cast<std::ptrdiff_t>(first * frameBytes),
+                     decoded.begin() + static_cast<std::ptrdiff_t>(end * frameBytes));
+    };
+
+    Pipeline run(zolfgsttest::decodePipeline(file, "factor=8"));
+    ASSERT_TRUE(run.preroll());
+    PipelineResult result;
+    std::uint64_t target = 0;
+    for (std::uint64_t superFrame : {17, 2, 3, 11, 10}) {
+        target = superFrame * perSuperFrame + 1000 * superFrame + 1;
+        SCOPED_TRACE(target);
+        ASSERT_TRUE(run.seek(static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                             GST_FORMAT_DEFAULT, static_cast<gint64>(target)));
+        run.play(result, 1);
+        ASSERT_EQ(result.error, "");
+        ASSERT_FALSE(result.buffers.empty());
+        EXPECT_EQ(result.buffers.back().pts, timeAt8(target));
+        const std::uint64_t end = (superFrame + 1) * perSuperFrame;
+        EXPECT_TRUE(Bytes(result.data.end() - static_cast<std::ptrdiff_t>(result.buffers.back().bytes),
+                          result.data.end()) == bytesFrom(target, end));
+    }
+    PipelineResult rest;
+    run.play(rest);
+    EXPECT_EQ(rest.error, "");
+    EXPECT_TRUE(rest.reachedEos);
+    EXPECT_TRUE(rest.data == bytesFrom(11 * perSuperFrame, decoded.size() / frameBytes));
+}
+
 } // namespace
