@@ -2,7 +2,9 @@
 #include <exception>
 #include <iostream>
 #include <new>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -36,20 +38,25 @@ void addRateOptions(CLI::App& command, RateRequest& rate, std::int64_t& factor, 
     });
 }
 
+// Each command's --help ends with its own examples; --version works after
+// a command too.
+void describeCommand(CLI::App& command, const std::string& version, const std::string& examples)
+{
+    command.set_version_flag("-V,--version", version);
+    command.footer("Examples:\n" + examples + "Exit status: 0 success, 1 bad input, 2 bad usage.");
+}
+
 int run(int argc, char** argv)
 {
     CLI::App app{"Describes, decodes, verifies and encodes ZOLF fractal audio streams. A ZOLF stream renders at its "
                  "base rate or at a power-of-two multiple of it.",
                  "zolf"};
-    app.set_version_flag("--version", std::string("zolf ") + ZOLF_VERSION);
-    app.require_subcommand(1);
-    app.footer("Examples:\n"
-               "  zolf info song.wav\n"
-               "  zolf decode song.wav -o song-hires.wav\n"
-               "  zolf decode song.wav -o song-88k.wav --rate 88200 --bits 16\n"
-               "  zolf decode song.wav -o song.flac                 (176.4 kHz 24-bit FLAC of a 44.1 kHz stream)\n"
-               "  zolf verify song.wav\n"
-               "  zolf encode song.flac -o song.wav\n"
+    const std::string version = std::string("zolf ") + ZOLF_VERSION;
+    app.set_version_flag("-V,--version", version);
+    // A missing command is reported after the parse, so that an unknown
+    // option is named first.
+    app.require_subcommand(0, 1);
+    app.footer("Commands' own options and examples: zolf COMMAND --help\n"
                "Exit status: 0 success, 1 bad input, 2 bad usage.");
 
     std::string infoFile;
@@ -103,6 +110,21 @@ int run(int argc, char** argv)
     EncodeOptions encode;
     CLI::App* encodeCommand = addEncodeCommand(app, encode);
 
+    describeCommand(*info, version,
+                    "  zolf info song.wav\n"
+                    "  zolf info --json song.wav | jq .outputRates\n");
+    describeCommand(*decodeCommand, version,
+                    "  zolf decode song.wav -o song-hires.wav\n"
+                    "  zolf decode song.wav -o song-88k.wav --rate 88200 --bits 16\n"
+                    "  zolf decode song.wav -o song.flac                 (176.4 kHz 24-bit FLAC of a 44.1 kHz stream)\n"
+                    "  zolf decode song.wav -o - | aplay                 (a WAVE stream on standard output)\n");
+    describeCommand(*verifyCommand, version,
+                    "  zolf verify song.wav\n"
+                    "  zolf verify --factor 1 song.wav\n");
+    describeCommand(*encodeCommand, version,
+                    "  zolf encode song.flac -o song.wav\n"
+                    "  zolf encode master-176k.flac -o song.wav --base-rate 44100\n");
+
     // A first word that names no command is reported as that, not as an
     // argument the parser did not expect.
     if (argc > 1) {
@@ -119,15 +141,38 @@ int run(int argc, char** argv)
         std::cerr << app.help();
         return exitBadUsage;
     }
+    // Extras are collected rather than refused, so that an unknown option
+    // is named even when a required argument is missing too.
+    app.allow_extras();
+    for (CLI::App* sub : {info, decodeCommand, verifyCommand, encodeCommand})
+        sub->allow_extras();
+    std::optional<std::string> parseFailure;
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
         if (error.get_exit_code() == 0)
             return app.exit(error);
-        std::string command = "zolf";
-        for (const CLI::App* sub : app.get_subcommands())
-            command += " " + sub->get_name();
-        std::cerr << command << ": " << error.what() << " (see " << command << " --help)\n";
+        parseFailure = error.what();
+    }
+    std::string command = "zolf";
+    std::vector<std::string> unknown = app.remaining();
+    for (const CLI::App* sub : app.get_subcommands()) {
+        command += " " + sub->get_name();
+        const std::vector<std::string> extra = sub->remaining();
+        unknown.insert(unknown.end(), extra.begin(), extra.end());
+    }
+    if (!unknown.empty()) {
+        const bool option = unknown.front().size() > 1 && unknown.front()[0] == '-';
+        std::cerr << command << ": " << (option ? "unknown option " : "unexpected argument ") << unknown.front()
+                  << " (see " << command << " --help)\n";
+        return exitBadUsage;
+    }
+    if (parseFailure) {
+        std::cerr << command << ": " << *parseFailure << " (see " << command << " --help)\n";
+        return exitBadUsage;
+    }
+    if (app.get_subcommands().empty()) {
+        std::cerr << "zolf: a command is required: info, decode, verify or encode (see zolf --help)\n";
         return exitBadUsage;
     }
 

@@ -974,6 +974,45 @@ fs::path writePcm(const std::string& name, int channels, int rate, int format, i
     return file;
 }
 
+// The version from anywhere, unknown options named before anything else is
+// missing, and each command's help with its own examples.
+TEST(ZolfCli, VersionUnknownOptionsAndEachCommandsHelp)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string inOutput; // in stdout and stderr together
+        std::string notInOutput;
+    };
+    const std::string version = std::string("zolf ") + ZOLF_VERSION;
+    const Case cases[] = {
+        {{"-V"}, 0, version, ""},
+        {{"--version"}, 0, version, ""},
+        {{"decode", "--version"}, 0, version, "required"},
+        {{"--versio"}, 2, "unknown option --versio", "subcommand"},
+        {{"decode", "--bogus", "x"}, 2, "zolf decode: unknown option --bogus", "required"},
+        {{"info", "--extra", "a.wav"}, 2, "unknown option --extra", "required"},
+        {{"--json"}, 2, "unknown option --json", ""},
+        {{"decode", "--help"}, 0, "zolf decode song.wav -o song-hires.wav", "zolf encode song.flac"},
+        {{"encode", "--help"}, 0, "zolf encode song.flac -o song.wav", "zolf decode song.wav"},
+        {{"info", "--help"}, 0, "zolf info song.wav", "zolf verify song.wav"},
+        {{"verify", "--help"}, 0, "zolf verify song.wav", "zolf info song.wav"},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (const std::string& a : c.arguments)
+            joined += a + " ";
+        SCOPED_TRACE(joined);
+        const Outcome run = zolf(c.arguments);
+        EXPECT_EQ(run.status, c.status) << run.out << run.err;
+        const std::string all = run.out + run.err;
+        EXPECT_NE(all.find(c.inOutput), std::string::npos) << all;
+        if (!c.notInOutput.empty()) {
+            EXPECT_EQ(all.find(c.notInOutput), std::string::npos) << all;
+        }
+    }
+}
+
 } // namespace
 
 // What goes in comes out as long at every rate: the encoder records the

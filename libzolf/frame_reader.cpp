@@ -16,7 +16,11 @@ FrameReader::FrameReader(std::unique_ptr<zolf::ParallelDecoder> decoders) : deco
     superFrameFrames = stream.superFrameSamples();
     frameBytes = static_cast<std::uint64_t>(stream.channels()) * static_cast<std::uint64_t>(stream.outputBits() / 8);
     superFrameBytes = stream.superFrameBytes();
-    runLength = superFrameBytes == 0 ? 1 : zolf::superFramesPerRun(superFrameBytes, this->decoders->threadCount());
+    // One decoder gains nothing from decoding ahead, and a player's seek
+    // would wait for it: it decodes one super-frame at a time. Several
+    // share runs of a few super-frames each.
+    const unsigned threads = this->decoders->threadCount();
+    runLength = superFrameBytes == 0 || threads == 1 ? 1 : zolf::superFramesPerRun(superFrameBytes, threads);
 }
 
 bool FrameReader::seek(std::int64_t frame)
