@@ -170,10 +170,15 @@ void writeWaveListing(const StreamFacts& facts, std::ostream& out)
     // Files in other containers, a decoded FLAC for one, are named by theirs.
     const bool otherContainer = facts.wave && (facts.wave->container == "FLAC" || facts.wave->container == "AIFF" ||
                                                facts.wave->container == "Wave64");
-    out << displayName(facts.file) << ": " << (otherContainer ? facts.wave->container : std::string("plain WAVE"))
-        << " file, not a ZOLF stream\n";
+    const std::string kind = otherContainer   ? facts.wave->container + " file"
+                             : facts.cutShort ? std::string("WAVE file cut short")
+                                              : std::string("plain WAVE file");
+    out << displayName(facts.file) << ": " << kind << ", not a ZOLF stream\n";
     Listing listing(out);
     listing.row("why not ZOLF", facts.notZolfReason);
+    if (facts.cutShort)
+        listing.row("data chunk", std::to_string(facts.cutShort->announcedBytes) + " bytes announced, " +
+                                      std::to_string(facts.cutShort->heldBytes) + " in the file");
     if (!facts.wave)
         return;
     const WaveSummary& w = *facts.wave;
@@ -188,6 +193,9 @@ void writeWaveListing(const StreamFacts& facts, std::ostream& out)
 Json waveJson(const StreamFacts& facts)
 {
     Json json = {{"file", displayName(facts.file)}, {"isZolf", false}, {"notZolfReason", facts.notZolfReason}};
+    if (facts.cutShort)
+        json["cutShort"] = {{"announcedBytes", facts.cutShort->announcedBytes},
+                            {"heldBytes", facts.cutShort->heldBytes}};
     if (facts.wave) {
         const WaveSummary& w = *facts.wave;
         json["wave"] = {{"container", w.container},

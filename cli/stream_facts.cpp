@@ -103,6 +103,7 @@ StreamFacts inspectStream(const std::filesystem::path& file)
     if (!riffWave && !facts.wave)
         throw inputError(displayName(file) + ": not a RIFF/WAVE file");
     facts.notZolfReason = zolf::whyNotZolf(handle, facts.header);
+    facts.cutShort = zolf::dataChunkShortfall(handle, facts.header);
     return facts;
 }
 
@@ -110,7 +111,7 @@ StreamFacts inspectZolfStream(const std::filesystem::path& file)
 {
     StreamFacts facts = inspectStream(file);
     if (!facts.isZolf)
-        throw inputError(displayName(file) + ": " + zolf::notZolfStreamMessage(facts.notZolfReason));
+        throw inputError(displayName(file) + ": " + zolf::notZolfStreamMessage(facts.notZolfReason, facts.cutShort.has_value()));
     return facts;
 }
 

@@ -9,6 +9,7 @@
 #include "stream/decoder_factory.h"
 #include "stream/stream_description.h"
 #include "stream/stream_header.h"
+#include "stream/why_not_decoded.h"
 
 namespace zolfcli {
 
@@ -30,6 +31,7 @@ struct StreamFacts {
 
     // A WAVE file that is not a complete ZOLF stream.
     std::string notZolfReason;
+    std::optional<zolf::DataChunkShortfall> cutShort; // its data chunk runs past the file's end
     std::optional<WaveSummary> wave;
 
     // A ZOLF stream.

@@ -1013,6 +1013,32 @@ TEST(ZolfCli, VersionUnknownOptionsAndEachCommandsHelp)
     }
 }
 
+// A file cut inside its data chunk is named for what it is, with both
+// counts, whether it was a ZOLF stream or not.
+TEST(ZolfCli, AFileCutInsideItsDataChunkIsSaidToBeCut)
+{
+    std::ifstream in(ZOLF_SAMPLE, std::ios::binary);
+    std::string bytes(60000, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    const fs::path cut = tempPath("cut.wav");
+    std::ofstream(cut, std::ios::binary) << bytes;
+
+    const Outcome info = zolf({"info", cut.string()});
+    EXPECT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("WAVE file cut short, not a ZOLF stream"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("352257 bytes announced, 59956 in the file"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("29978 samples per channel"), std::string::npos) << info.out;
+
+    const nlohmann::json json = nlohmann::json::parse(zolf({"info", "--json", cut.string()}).out);
+    EXPECT_EQ(json["cutShort"]["announcedBytes"], 352257);
+    EXPECT_EQ(json["cutShort"]["heldBytes"], 59956);
+
+    const Outcome verify = zolf({"verify", cut.string()});
+    EXPECT_EQ(verify.status, 1);
+    EXPECT_NE(verify.err.find("the file holds 59956 of them: the file is cut short"), std::string::npos) << verify.err;
+    EXPECT_EQ(verify.err.find("plays as it is"), std::string::npos) << verify.err;
+}
+
 } // namespace
 
 // What goes in comes out as long at every rate: the encoder records the

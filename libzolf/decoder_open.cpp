@@ -36,7 +36,7 @@ StreamHeader readZolfHeader(const StreamOrigin& origin)
     StreamHeader header = parseStreamHeader(file);
     if (!isZolfStream(header))
         throw OpenFailure(ZOLF_ERROR_NOT_ZOLF,
-                          nameOf(origin) + ": " + zolf::notZolfStreamMessage(zolf::whyNotZolf(file, header)));
+                          nameOf(origin) + ": " + zolf::notZolfStreamMessage(file, header));
     return header;
 }
 

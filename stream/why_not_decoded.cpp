@@ -1,6 +1,7 @@
 #include "stream/why_not_decoded.h"
 
 #include <cstdio>
+#include <string>
 
 #include "format/chunks.h"
 
@@ -17,6 +18,17 @@ std::string hex16(std::uint32_t value)
 
 } // namespace
 
+std::optional<DataChunkShortfall> dataChunkShortfall(platform::File& file, const StreamHeader& header)
+{
+    if (header.dataId != dataChunkId)
+        return std::nullopt;
+    const std::uint64_t size = file.size();
+    const std::uint64_t held = size > header.dataStart ? size - header.dataStart : 0;
+    if (held >= header.dataSize)
+        return std::nullopt;
+    return DataChunkShortfall{header.dataSize, held};
+}
+
 std::string whyNotZolf(platform::File& file, const StreamHeader& header)
 {
     if (header.riffId != riffChunkId || header.waveId != waveFormId)
@@ -28,6 +40,9 @@ std::string whyNotZolf(platform::File& file, const StreamHeader& header)
         return "the chunk walk finds no data chunk";
     if (header.fmtId != fmtChunkId)
         return "its data chunk comes before any fmt chunk";
+    if (const auto cut = dataChunkShortfall(file, header))
+        return "its data chunk announces " + std::to_string(cut->announcedBytes) + " bytes, but the file holds " +
+               std::to_string(cut->heldBytes) + " of them: the file is cut short";
     if (header.dataStart + header.dataSize >= file.size())
         return "its data chunk runs to the end of the file: there is no ZOLF extension";
 
@@ -43,9 +58,14 @@ std::string whyNotZolf(platform::File& file, const StreamHeader& header)
     return "its MAP or FIND chunk is missing or cut short";
 }
 
-std::string notZolfStreamMessage(std::string_view reason)
+std::string notZolfStreamMessage(std::string_view reason, bool cutShort)
 {
-    return "not a ZOLF stream (" + std::string(reason) + "); a plain WAVE file plays as it is";
+    return "not a ZOLF stream (" + std::string(reason) + ")" + (cutShort ? "" : "; a plain WAVE file plays as it is");
+}
+
+std::string notZolfStreamMessage(platform::File& file, const StreamHeader& header)
+{
+    return notZolfStreamMessage(whyNotZolf(file, header), dataChunkShortfall(file, header).has_value());
 }
 
 std::string undecodedSuperFrameMessage(std::uint64_t index, std::uint64_t total, std::string_view reason)

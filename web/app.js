@@ -54,12 +54,15 @@ function showStream(name, facts) {
   $('stream').hidden = false;
   $('file-name').textContent = name;
   const badge = $('kind-badge');
-  badge.textContent = facts.isZolf ? 'ZOLF stream' : 'plain WAVE';
+  badge.textContent = facts.isZolf ? 'ZOLF stream' : facts.cutShort ? 'cut WAVE' : 'plain WAVE';
   badge.className = facts.isZolf ? 'badge' : 'badge plain';
   const note = $('note');
   note.hidden = facts.isZolf;
-  note.textContent = facts.isZolf ? '' :
-    `Not a ZOLF stream (${facts.notZolfReason}): it plays as ordinary audio at its own rate, with nothing rendered above it.`;
+  note.textContent = facts.isZolf ? ''
+    : facts.cutShort
+      ? `Not a ZOLF stream: the file is cut short. Its data chunk announces ${facts.cutShort.announcedBytes} bytes, ` +
+        `but the file holds ${facts.cutShort.heldBytes} of them; what is there plays as ordinary audio at its own rate.`
+      : `Not a ZOLF stream (${facts.notZolfReason}): it plays as ordinary audio at its own rate, with nothing rendered above it.`;
   if (facts.isZolf) {
     const channels = facts.zolf.channelCount;
     setFacts([

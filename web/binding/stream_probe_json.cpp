@@ -1,6 +1,7 @@
 #include "web/binding/stream_probe_json.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "format/chunks.h"
@@ -94,12 +95,20 @@ bool hasPlainSamples(const StreamHeader& header)
            header.dataId == zolf::dataChunkId && header.blockAlign != 0;
 }
 
-std::string waveJson(const std::string& name, const StreamHeader& header, const std::string& reason)
+// A cut file's duration is what it holds, not what its data chunk announces.
+std::string waveJson(const std::string& name, platform::File& file, const StreamHeader& header)
 {
     JsonObject json;
-    json.add("file", name).add("isZolf", false).add("notZolfReason", reason);
+    json.add("file", name).add("isZolf", false).add("notZolfReason", zolf::whyNotZolf(file, header));
+    const std::optional<zolf::DataChunkShortfall> cut = zolf::dataChunkShortfall(file, header);
+    if (cut) {
+        JsonObject shortfall;
+        shortfall.add("announcedBytes", cut->announcedBytes).add("heldBytes", cut->heldBytes);
+        json.add("cutShort", shortfall);
+    }
     if (hasPlainSamples(header)) {
-        const std::uint64_t frames = zolf::dataFrames(header.dataSize, header.blockAlign);
+        const std::uint64_t bytes = cut ? cut->heldBytes : header.dataSize;
+        const std::uint64_t frames = bytes / header.blockAlign;
         JsonObject wave;
         wave.add("container", "WAVE").add("channels", header.channels).add("sampleRate", header.sampleRate);
         wave.add("bitsPerSample", header.bitsPerSample).add("samplesPerChannel", frames);
@@ -122,7 +131,7 @@ std::string streamFactsJson(const std::filesystem::path& file, const std::string
         return zolfJson(name, description, header);
     if (header.riffId != zolf::riffChunkId || header.waveId != zolf::waveFormId)
         throw Refusal(named(name, "not a RIFF/WAVE file"));
-    return waveJson(name, header, zolf::whyNotZolf(handle, header));
+    return waveJson(name, handle, header);
 }
 
 } // namespace zolfweb

@@ -25,7 +25,7 @@ StreamHeader zolfHeader(const std::filesystem::path& file, const std::string& na
         throw Refusal(named(name, "cannot be opened"));
     const StreamHeader header = parseStreamHeader(handle);
     if (probeStream(file).isZolf != 1)
-        throw Refusal(named(name, zolf::notZolfStreamMessage(zolf::whyNotZolf(handle, header))));
+        throw Refusal(named(name, zolf::notZolfStreamMessage(handle, header)));
     return header;
 }
 
