@@ -33,7 +33,24 @@ StreamHeader headerFor(const StreamLayout& layout)
     return header;
 }
 
-void checkDecoderLimits(const StreamLayout& layout)
+// Frames too large for the decoder or the encoder, blamed on what chose
+// them: the user's --frames and --samples or --base-rate, or else the
+// input's own rate. A low rate is fitted and decoded at up to 2^17 times
+// itself (up to 192 kHz), so each of its default frames is that much longer.
+EncodeError tooLarge(const StreamLayout& layout, const EncodeSettings& settings, const std::string& where)
+{
+    if (settings.framesPerSuperFrame != 0 || settings.samplesPerFrame != 0)
+        return settingsError("--frames " + std::to_string(layout.framesPerSuperFrame) + " x --samples " +
+                             std::to_string(layout.samplesPerFrame) + " is too large " + where);
+    if (settings.baseRate != 0)
+        return settingsError("--base-rate " + std::to_string(settings.baseRate) +
+                             " Hz is too low: its frames are too large " + where);
+    return EncodeError(EncodeError::Kind::badInput,
+                       std::to_string(layout.sampleRate) + " Hz is too low a rate to code: its frames are too large " +
+                           where);
+}
+
+void checkDecoderLimits(const StreamLayout& layout, const EncodeSettings& settings)
 {
     const StreamHeader header = headerFor(layout);
     const std::uint32_t outputBytes = zolf::outputBytesPerSample(static_cast<int>(layout.bitsPerSample), 32);
@@ -43,11 +60,36 @@ void checkDecoderLimits(const StreamLayout& layout)
             zolf::decoderParametersFor(header, static_cast<std::uint32_t>(factor), layout.bitsPerSample);
         const zolf::OpenFault fault = zolf::checkDecoderGeometry(header, parameters, outputBytes);
         if (fault != zolf::OpenFault::none)
-            throw settingsError("--frames " + std::to_string(layout.framesPerSuperFrame) + " x --samples " +
-                                std::to_string(layout.samplesPerFrame) + " is too large for the decoder at " +
-                                std::to_string(layout.sampleRate * factor) + " Hz (" +
-                                std::string(zolf::describeOpenFault(fault)) + ")");
+            throw tooLarge(layout, settings,
+                           "for the decoder at " + std::to_string(layout.sampleRate * factor) + " Hz (" +
+                               std::string(zolf::describeOpenFault(fault)) + ")");
     }
+}
+
+// The encoder's memory follows the samples it fits at the fitting rate: a
+// worker's frame encoder takes about 150 bytes for each sample of a frame,
+// and each super-frame on its way holds its render (or master) and the
+// resamplers' output for it. These bounds keep one frame near 40 MB and
+// the window of super-frames, with the workers it allows, within a few
+// hundred MB; a 1 Hz input, fitted at 131072 Hz, would otherwise take
+// gigabytes for a frame of 256 samples.
+constexpr std::uint64_t maxFittedFrameSamples = std::uint64_t{1} << 18;
+constexpr std::uint64_t maxFittedSuperFrameSamples = std::uint64_t{1} << 22; // over its channels
+
+void checkEncoderLimits(const StreamLayout& layout, const EncodeSettings& settings)
+{
+    const std::uint64_t frame = std::uint64_t{layout.samplesPerFrame} * layout.fitFactor;
+    const std::uint64_t superFrame = layout.samplesPerSuperFrame() * layout.fitFactor * layout.channelCount;
+    const std::string at =
+        "for the encoder at " + std::to_string(std::uint64_t{layout.sampleRate} * layout.fitFactor) + " Hz (";
+    if (frame > maxFittedFrameSamples)
+        throw tooLarge(layout, settings,
+                       at + std::to_string(frame) + " samples a frame, more than " +
+                           std::to_string(maxFittedFrameSamples) + ")");
+    if (superFrame > maxFittedSuperFrameSamples)
+        throw tooLarge(layout, settings,
+                       at + std::to_string(superFrame) + " samples a super-frame over its channels, more than " +
+                           std::to_string(maxFittedSuperFrameSamples) + ")");
 }
 
 // Rate and distortion: a byte is worth lambda of squared error (summed over
@@ -171,7 +213,8 @@ StreamLayout planStream(const AudioFormat& audio, std::uint64_t inputFrames, con
                                  layout.paddedFrames() * layout.channelCount * layout.bytesPerSample();
     if (likely > INT32_MAX)
         throw streamTooLong();
-    checkDecoderLimits(layout);
+    checkDecoderLimits(layout, settings);
+    checkEncoderLimits(layout, settings);
     return layout;
 }
 
