@@ -203,12 +203,14 @@ ZOLFencoding::InputAudio chord(const EncoderSeed& seed, std::uint32_t frames)
     return audio;
 }
 
+// Small geometries: the decode target spends about a microsecond per block,
+// and a super-frame of a few dozen blocks reaches every path a large one does.
 const EncoderSeed encoderSeeds[] = {
-    {"stereo16-q10", 2, 44100, 16, encodeSettings(2, 128, 0, 10)},
-    {"stereo16-lossless", 2, 44100, 16, encodeSettings(2, 64, 3, 10, true)},
-    {"mono8-q4", 1, 22050, 8, encodeSettings(4, 32, 0, 4)},
-    {"stereo24-q7", 2, 48000, 24, encodeSettings(1, 128, 7, 7)},
-    {"master-88k", 2, 88200, 16, encodeSettings(2, 64, 0, 10, false, 44100)},
+    {"stereo16-q10", 2, 44100, 16, encodeSettings(2, 32, 0, 10)},
+    {"stereo16-lossless", 2, 44100, 16, encodeSettings(2, 16, 3, 10, true)},
+    {"mono8-q4", 1, 22050, 8, encodeSettings(4, 8, 0, 4)},
+    {"stereo24-q7", 2, 48000, 24, encodeSettings(1, 32, 7, 7)},
+    {"master-88k", 2, 88200, 16, encodeSettings(2, 16, 0, 10, false, 44100)},
 };
 
 // Each seed as a stream and as the super-frame input of its first super-frame.

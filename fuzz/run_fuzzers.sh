@@ -3,24 +3,27 @@
 # second, coverage (libFuzzer's cov: edges reached; ft: features, finer
 # grained), corpus size and findings.
 #
-#   fuzz/run_fuzzers.sh [--jobs N] [--parallel] [--build DIR] [--targets "probe decode superframe"] SECONDS
+#   fuzz/run_fuzzers.sh [--jobs N] [--parallel] [--build DIR] [--corpus DIR] [--targets "probe decode superframe"] SECONDS
 #
 #   --jobs N     libFuzzer's fork mode with N worker processes per target
 #                (default 1: one process); long runs use every core: --jobs "$(nproc)"
 #   --parallel   runs the targets at the same time instead of one after another
 #   --build DIR  the build tree with the fuzz targets (default build/asan, which
 #                is configured and built with the asan preset when needed)
+#   --corpus DIR where the corpora grow, DIR/<target> (default BUILD/fuzz/corpus;
+#                scripts/fuzz-long.sh keeps them outside the build tree)
 #
-# Corpora grow across runs in DIR/fuzz/corpus/<target>; each run starts from
-# them, the seeds and tests/corpus. Findings (crash-, leak-, timeout-, oom-
-# files holding the input) land in DIR/fuzz/findings/<target>/, logs in
-# DIR/fuzz/logs/. Exit status 1 when anything was found.
+# Corpora grow across runs; each run starts from them, the seeds and
+# tests/corpus. Findings (crash-, leak-, timeout-, oom- files holding the
+# input) land in BUILD/fuzz/findings/<target>/, logs in BUILD/fuzz/logs/.
+# Exit status 1 when anything was found.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 jobs=1
 parallel=0
 build=build/asan
+corpora=
 targets="probe decode superframe"
 seconds=
 while [[ $# -gt 0 ]]; do
@@ -28,13 +31,14 @@ while [[ $# -gt 0 ]]; do
     --jobs) jobs=$2; shift 2 ;;
     --parallel) parallel=1; shift ;;
     --build) build=$2; shift 2 ;;
+    --corpus) corpora=$2; shift 2 ;;
     --targets) targets=$2; shift 2 ;;
-    -h|--help) sed -n '2,18p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,21p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) seconds=$1; shift ;;
   esac
 done
 if ! [[ $seconds =~ ^[0-9]+$ && $seconds -gt 0 && $jobs =~ ^[0-9]+$ && $jobs -gt 0 ]]; then
-  echo "usage: fuzz/run_fuzzers.sh [--jobs N] [--parallel] [--build DIR] [--targets LIST] SECONDS" >&2
+  echo "usage: fuzz/run_fuzzers.sh [--jobs N] [--parallel] [--build DIR] [--corpus DIR] [--targets LIST] SECONDS" >&2
   exit 2
 fi
 
@@ -44,7 +48,12 @@ fi
 cmake --build "$build" --target zolf_fuzz >/dev/null
 
 root=$build/fuzz
+corpora=${corpora:-$root/corpus}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# Recording 30 frames at every allocation is a fifth of the decode target's
+# time; 4 still name the allocating caller, and a finding replayed under
+# ctest reports in full.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-malloc_context_size=4}
 
 # Inputs past these sizes add no structure: a stream seed holds a whole
 # super-frame of the bundled sample in about 11 KB.
@@ -63,11 +72,16 @@ seeds() {
 
 run_one() {
   local target=$1
-  local corpus=$root/corpus/$target findings=$root/findings/$target log=$root/logs/$target.log
+  local corpus=$corpora/$target findings=$root/findings/$target log=$root/logs/$target.log
   rm -rf "$findings"
   mkdir -p "$corpus" "$findings" "$root/logs"
   local args=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$(max_len "$target")"
               -dict=fuzz/zolf.dict -print_final_stats=1 -artifact_prefix="$findings/")
+  # Decoding inputs differ in cost by a hundred times (a super-frame of a
+  # few blocks or of thousands); scheduling by execution time spends the
+  # mutations where they are cheap, about twice the executions for the
+  # same coverage. The walk's inputs all cost about the same.
+  [[ $target == probe ]] || args+=(-entropic_scale_per_exec_time=1)
   if [[ $jobs -gt 1 ]]; then
     args+=(-fork="$jobs" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
   fi
@@ -101,11 +115,11 @@ for target in $targets; do
   fi
   replay_status=0
   "$root/zolf_fuzz_$target" -runs=0 -max_len="$(max_len "$target")" -artifact_prefix="$root/findings/$target/" \
-    "$root/corpus/$target" "$(seeds "$target")" tests/corpus >"$root/logs/$target.replay.log" 2>&1 || replay_status=$?
+    "$corpora/$target" "$(seeds "$target")" tests/corpus >"$root/logs/$target.replay.log" 2>&1 || replay_status=$?
   replay=$(grep -E 'INITED' "$root/logs/$target.replay.log" | tail -1 || true)
   cov=$(sed -nE 's/.* cov: ([0-9]+).*/\1/p' <<<"$replay")
   ft=$(sed -nE 's/.* ft: ([0-9]+).*/\1/p' <<<"$replay")
-  corpus=$(find "$root/corpus/$target" -type f | wc -l)
+  corpus=$(find "$corpora/$target" -type f | wc -l)
   artifacts=$(find "$root/findings/$target" -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' \
                 -o -name 'oom-*' -o -name 'deadly-*' \) | wc -l)
   status=$(cat "$root/logs/$target.status")
