@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include <sndfile.h>
 
@@ -172,9 +173,16 @@ std::uint64_t AudioFileReader::read(std::int32_t* destination, std::uint64_t cou
             break;
         done += static_cast<std::uint64_t>(got);
     }
-    if (done == 0 && delivered == 0 && count != 0)
+    // A file cut after its header gives no samples and no error: libsndfile
+    // takes the end of the file for the end of the audio.
+    if (done == 0 && delivered == 0 && count != 0) {
+        if (sf_error(sound->handle) == SF_ERR_NO_ERROR)
+            throw EncodeError(EncodeError::Kind::badInput,
+                              name + ": cut short: its header announces " + std::to_string(frameCount) +
+                                  " frames, and the file ends before the first");
         throw EncodeError(EncodeError::Kind::badInput,
                           name + ": its samples cannot be read (" + sf_strerror(sound->handle) + ")");
+    }
     delivered += done;
     return done;
 }
