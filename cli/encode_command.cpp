@@ -115,9 +115,7 @@ CLI::App* addEncodeCommand(CLI::App& app, EncodeOptions& options)
 {
     CLI::App* command = app.add_subcommand(
         "encode", "Code an audio file (WAV, FLAC, AIFF, W64..., mono or stereo) into a ZOLF stream");
-    command->add_option("FILE", options.input, "Audio file to code")->required();
-    command->add_option("-o,--output", options.output, "ZOLF stream to write (replaced only once complete)")
-        ->required();
+    // The inputs and where their outputs go are the caller's (many_files.h).
     ZOLFencoding::EncodeSettings& s = options.settings;
     command->add_option("--frames", s.framesPerSuperFrame, "Most frames per super-frame (default 16); fewer where that pads the input by less")
         ->check(CLI::Range(1u, 1u << 20));

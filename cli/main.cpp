@@ -1,5 +1,6 @@
 // zolf: describes, decodes, verifies and encodes ZOLF streams from the command line.
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <new>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "cli/thread_option.h"
 #include "cli/info_command.h"
 #include "cli/input_spool.h"
+#include "cli/many_files.h"
 #include "cli/signal_cleanup.h"
 #include "cli/standard_output.h"
 #include "cli/verify_command.h"
@@ -38,6 +40,19 @@ void addRateOptions(CLI::App& command, RateRequest& rate, std::int64_t& factor, 
     });
 }
 
+// -o, --output-dir and -f of the commands that write files.
+void addOutputOptions(CLI::App& command, OutputNaming& naming, const std::string& outputHelp)
+{
+    command.add_option_function<std::string>(
+        "-o,--output", [&naming](const std::string& name) { naming.output = name; }, outputHelp);
+    command.add_option_function<std::string>(
+        "--output-dir", [&naming](const std::string& name) { naming.directory = name; },
+        "Folder for the derived output names (default: beside each input)");
+    command.add_flag("-f,--force", naming.force,
+                     "Replace an existing output file (without it an existing file is refused; FIFOs, devices "
+                     "and - are written as they are)");
+}
+
 // Each command's --help ends with its own examples; --version works after
 // a command too.
 void describeCommand(CLI::App& command, const std::string& version, const std::string& examples)
@@ -59,27 +74,29 @@ int run(int argc, char** argv)
     app.footer("Commands' own options and examples: zolf COMMAND --help\n"
                "Exit status: 0 success, 1 bad input, 2 bad usage.");
 
-    std::string infoFile;
+    std::vector<std::filesystem::path> infoFiles;
     bool json = false;
     CLI::App* info = app.add_subcommand("info", "Describe a file: fmt fields, the eight ZOLF words, mixer, "
                                                 "super-frames, duration and the rates it renders at");
-    info->add_option("FILE", infoFile, "ZOLF stream or WAVE file")->required();
-    info->add_flag("--json", json, "Print one JSON object instead of the listing");
+    info->add_option("FILE", infoFiles, "ZOLF streams or WAVE files")->required();
+    info->add_flag("--json", json, "Print one JSON object (an array of them for several files) instead of the listing");
     unsigned infoThreads = 0;
     addThreadsOption(*info, infoThreads, "Ignored: describing a file decodes nothing");
 
     DecodeOptions decode;
-    std::string decodeInput;
-    std::string decodeOutput;
+    std::vector<std::filesystem::path> decodeInputs;
+    OutputNaming decodeNaming;
     std::int64_t decodeFactor = 0;
     std::int64_t decodeRate = 0;
     int decodeBits = 0;
     CLI::App* decodeCommand = app.add_subcommand(
         "decode", "Decode a ZOLF stream into a WAVE, FLAC, Wave64, RF64 or AIFF file, by default at the highest rate up to " +
                       std::to_string(zolf::highestDefaultOutputRate) + " Hz");
-    decodeCommand->add_option("FILE", decodeInput, "ZOLF stream")->required();
-    decodeCommand->add_option("-o,--output", decodeOutput, "File to write (replaced only once complete); .flac, .w64, .rf64 and .aif(f) choose their type")
-        ->required();
+    decodeCommand->add_option("FILE", decodeInputs, "ZOLF streams")->required();
+    addOutputOptions(*decodeCommand, decodeNaming,
+                     "File to write, with one FILE (replaced only once complete); .flac, .w64, .rf64 and .aif(f) "
+                     "choose their type. Without it each output is named after its input: song.zolf.wav gives "
+                     "song.176400.wav, or song.flac with --type flac");
     addRateOptions(*decodeCommand, decode.rate, decodeFactor, decodeRate);
     CLI::Option* bitsOption =
         decodeCommand
@@ -89,7 +106,8 @@ int run(int argc, char** argv)
                          "only; 8-bit streams keep their own")
             ->check(CLI::IsMember({16, 24, 32}));
     decodeCommand->add_option("--type", decode.type,
-                              "File type: flac, wav, w64, rf64 or aiff (default: from the extension of -o, else wav)");
+                              "File type: flac, wav, w64, rf64 or aiff (default: from the extension of -o, else wav; "
+                              "another extension is refused)");
     decodeCommand->add_flag("-q,--quiet", decode.quiet, "No progress bar and no summary");
     decodeCommand->add_flag("--keep-going", decode.keepGoing,
                             "Write silence for each super-frame that cannot be decoded, name it on stderr, keep the "
@@ -97,18 +115,24 @@ int run(int argc, char** argv)
     addThreadsOption(*decodeCommand, decode.threads);
 
     VerifyOptions verify;
-    std::string verifyInput;
+    std::vector<std::filesystem::path> verifyInputs;
     std::int64_t verifyFactor = 0;
     std::int64_t verifyRate = 0;
     CLI::App* verifyCommand = app.add_subcommand(
         "verify", "Decode a whole ZOLF stream without writing it and list every super-frame that fails");
-    verifyCommand->add_option("FILE", verifyInput, "ZOLF stream")->required();
+    verifyCommand->add_option("FILE", verifyInputs, "ZOLF streams")->required();
     addRateOptions(*verifyCommand, verify.rate, verifyFactor, verifyRate);
     verifyCommand->add_flag("-q,--quiet", verify.quiet, "No progress bar");
     addThreadsOption(*verifyCommand, verify.threads);
 
     EncodeOptions encode;
+    std::vector<std::filesystem::path> encodeInputs;
+    OutputNaming encodeNaming;
     CLI::App* encodeCommand = addEncodeCommand(app, encode);
+    encodeCommand->add_option("FILE", encodeInputs, "Audio files to code")->required();
+    addOutputOptions(*encodeCommand, encodeNaming,
+                     "ZOLF stream to write, with one FILE (replaced only once complete). Without it each output "
+                     "is named after its input: song.flac gives song.zolf.wav");
 
     describeCommand(*info, version,
                     "  zolf info song.wav\n"
@@ -117,13 +141,16 @@ int run(int argc, char** argv)
                     "  zolf decode song.wav -o song-hires.wav\n"
                     "  zolf decode song.wav -o song-88k.wav --rate 88200 --bits 16\n"
                     "  zolf decode song.wav -o song.flac                 (176.4 kHz 24-bit FLAC of a 44.1 kHz stream)\n"
-                    "  zolf decode song.wav -o - | aplay                 (a WAVE stream on standard output)\n");
+                    "  zolf decode song.wav -o - | aplay                 (a WAVE stream on standard output)\n"
+                    "  zolf decode *.zolf.wav --type flac --output-dir hires/   (hires/NAME.flac for each)\n"
+                    "  zolf decode song.zolf.wav -f                      (song.176400.wav, replaced if it exists)\n");
     describeCommand(*verifyCommand, version,
                     "  zolf verify song.wav\n"
                     "  zolf verify --factor 1 song.wav\n");
     describeCommand(*encodeCommand, version,
                     "  zolf encode song.flac -o song.wav\n"
-                    "  zolf encode master-176k.flac -o song.wav --base-rate 44100\n");
+                    "  zolf encode master-176k.flac -o song.wav --base-rate 44100\n"
+                    "  zolf encode *.flac                                (NAME.zolf.wav beside each)\n");
 
     // A first word that names no command is reported as that, not as an
     // argument the parser did not expect.
@@ -177,20 +204,15 @@ int run(int argc, char** argv)
     }
 
     if (info->parsed())
-        return runInfo(readableInput(infoFile), json, std::cout);
-    if (encodeCommand->parsed()) {
-        encode.input = readableInput(encode.input);
-        return runEncode(encode, std::cout);
-    }
+        return runInfoFiles(infoFiles, json, std::cout);
+    if (encodeCommand->parsed())
+        return runEncodeFiles(encodeInputs, encodeNaming, encode, std::cout);
     if (decodeCommand->parsed()) {
-        decode.input = readableInput(decodeInput);
-        decode.output = decodeOutput;
         if (bitsOption->count() > 0)
             decode.bits = decodeBits;
-        return runDecode(decode, std::cout);
+        return runDecodeFiles(decodeInputs, decodeNaming, decode, std::cout);
     }
-    verify.input = readableInput(verifyInput);
-    return runVerify(verify, std::cout);
+    return runVerifyFiles(verifyInputs, verify, std::cout);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "cli/wave_output.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -71,7 +73,7 @@ struct TypeName {
 };
 
 constexpr TypeName typeNames[] = {
-    {"wav", WaveContainer::wave}, {"w64", WaveContainer::w64},   {"rf64", WaveContainer::rf64},
+    {"wav", WaveContainer::wave}, {"wave", WaveContainer::wave}, {"w64", WaveContainer::w64},   {"rf64", WaveContainer::rf64},
     {"aiff", WaveContainer::aiff}, {"aif", WaveContainer::aiff}, {"flac", WaveContainer::flac},
 };
 
@@ -126,9 +128,21 @@ WaveContainer chooseFileType(const std::string& typeName, const std::string& out
     }
     const std::size_t dot = output.rfind('.');
     const std::size_t slash = output.rfind('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    if (dot == std::string::npos || dot <= nameStart)
         return WaveContainer::wave;
-    return containerNamed(lowercase(output.substr(dot + 1))).value_or(WaveContainer::wave);
+    const std::string extension = output.substr(dot + 1);
+    if (const auto container = containerNamed(lowercase(extension)))
+        return *container;
+    // A FIFO or a device is written as a stream whatever its name; a folder
+    // is refused where the output is opened.
+    struct stat existing {};
+    if (::stat(output.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))
+        return WaveContainer::wave;
+    // Writing WAVE under a name that says otherwise would mislead every
+    // program that goes by the name.
+    throw usageError(output + ": ." + extension +
+                     " is not a type zolf writes (flac, wav, w64, rf64, aiff); --type says what to write");
 }
 
 const char* fileTypeName(WaveContainer container)

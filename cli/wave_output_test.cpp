@@ -44,7 +44,7 @@ TEST(ChooseContainer, ExtensibleBeyondStereo16AndRf64Past4GiB)
             << c.channels << " x " << c.bits << " bits, " << c.bytes << " bytes";
 }
 
-TEST(ChooseFileType, TypeNameFirstThenExtensionElseWave)
+TEST(ChooseFileType, TypeNameFirstThenExtensionElseWaveAndNoOtherExtension)
 {
     const struct {
         const char* type;
@@ -54,14 +54,18 @@ TEST(ChooseFileType, TypeNameFirstThenExtensionElseWave)
         {"", "song.flac", WaveContainer::flac},     {"", "SONG.FLAC", WaveContainer::flac},
         {"", "song.w64", WaveContainer::w64},       {"", "song.rf64", WaveContainer::rf64},
         {"", "song.aif", WaveContainer::aiff},      {"", "song.aiff", WaveContainer::aiff},
-        {"", "song.wav", WaveContainer::wave},      {"", "song.mp3", WaveContainer::wave},
+        {"", "song.wav", WaveContainer::wave},      {"", "song.WAVE", WaveContainer::wave},
         {"", "song", WaveContainer::wave},          {"", "dir.flac/song", WaveContainer::wave},
         {"", "-", WaveContainer::wave},             {"flac", "song.wav", WaveContainer::flac},
         {"WAV", "song.flac", WaveContainer::wave},  {"aiff", "-", WaveContainer::aiff},
+        {"wav", "song.mp3", WaveContainer::wave},   {"", ".hidden", WaveContainer::wave},
     };
     for (const auto& c : cases)
         EXPECT_EQ(zolfcli::chooseFileType(c.type, c.output), c.container) << "'" << c.type << "' " << c.output;
     EXPECT_THROW(zolfcli::chooseFileType("ogg", "song.wav"), zolfcli::CliError);
+    // A name that says another type is refused unless --type says what to write.
+    EXPECT_THROW(zolfcli::chooseFileType("", "song.mp3"), zolfcli::CliError);
+    EXPECT_THROW(zolfcli::chooseFileType("", "song.ogg"), zolfcli::CliError);
 }
 
 TEST(ChooseFileBits, TwentyFourOnRequestAndForFlacOfThirtyTwo)

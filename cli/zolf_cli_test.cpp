@@ -162,7 +162,11 @@ std::string resolve(const std::string& argument, const Fixtures& f)
     if (argument == "@empty") return f.empty.string();
     if (argument == "@wideZolf") return f.wideZolf.string();
     if (argument == "@lateZolf") return f.lateZolf.string();
-    if (argument == "@out") return tempPath("out.wav").string();
+    // A new name each time: an existing output is refused without -f.
+    if (argument == "@out") {
+        static int outputs = 0;
+        return tempPath("out" + std::to_string(++outputs) + ".wav").string();
+    }
     if (argument == "@nodir") return (fs::path(testing::TempDir()) / "no-such-directory" / "out.wav").string();
     return argument;
 }
@@ -190,7 +194,10 @@ TEST(ZolfCli, InvocationsGiveTheirStatusAndMessages)
         {"info of mono mode 0", {"info", "@mono8"}, 0, "NoneMixingChannels (a stream of fewer than two", ""},
         {"info of a zero geometry", {"info", "@zeroFrames"}, 1, "cannot be built: frames per super-frame is 0",
          "frames per super-frame is 0"},
-        {"decode without -o", {"decode", "@stereo16"}, 2, "", "--output is required"},
+        {"decode -o of two inputs", {"decode", "@stereo16", "@mono8", "-o", "@out"}, 2, "", "-o names one output"},
+        {"decode onto an existing file", {"decode", "@stereo16", "-o", "@plain"}, 1, "", "exists; -f (--force) replaces it"},
+        {"encode onto an existing file", {"encode", "@plain", "-o", "@stereo16"}, 1, "", "exists; -f (--force)"},
+        {"decode to a type we do not write", {"decode", "@stereo16", "-o", "x.mp3"}, 2, "", ".mp3 is not a type zolf writes"},
         {"factor 3", {"decode", "@stereo16", "-o", "@out", "--factor", "3"}, 2, "", "not a power of two"},
         {"factor abc", {"decode", "@stereo16", "-o", "@out", "--factor", "abc"}, 2, "", "zolf decode"},
         {"rate 96000", {"decode", "@stereo16", "-o", "@out", "--rate", "96000"}, 2, "",
@@ -396,7 +403,7 @@ TEST(ZolfCli, AFailedDecodeKeepsAnEarlierOutput)
     EXPECT_EQ(slurp(out), "earlier contents");
     EXPECT_FALSE(hasTemporaryFileFor(out));
 
-    ASSERT_EQ(zolf({"decode", f.stereo16.string(), "-o", out.string(), "--quiet"}).status, 0);
+    ASSERT_EQ(zolf({"decode", f.stereo16.string(), "-o", out.string(), "--quiet", "-f"}).status, 0);
     EXPECT_EQ(readWave(out).info.channels, 2) << "a good decode replaces it";
     EXPECT_FALSE(hasTemporaryFileFor(out));
 }
@@ -519,7 +526,7 @@ protected:
     std::string decodedInFile(const fs::path& stream)
     {
         const fs::path out = directory / "reference.wav";
-        EXPECT_EQ(zolf({"decode", stream.string(), "-o", out.string(), "--quiet"}).status, 0);
+        EXPECT_EQ(zolf({"decode", stream.string(), "-o", out.string(), "--quiet", "-f"}).status, 0);
         return slurp(out);
     }
 
@@ -603,7 +610,7 @@ TEST_F(OutputPlaces, ALinkStaysAndItsTargetIsReplacedWithItsPermissions)
     const fs::path link = directory / "link.wav";
     fs::create_symlink("target.wav", link);
 
-    const Outcome run = zolf({"decode", f.stereo16.string(), "-o", link.string(), "--quiet"});
+    const Outcome run = zolf({"decode", f.stereo16.string(), "-o", link.string(), "--quiet", "-f"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(fs::read_symlink(link), "target.wav");
@@ -864,7 +871,9 @@ TEST(ZolfCli, DecodesToOtherFileTypesAndTo24BitsExactly)
         {"w64", &f.stereo16, {}, "t.w64", 0, "Wave64", SF_FORMAT_W64 | SF_FORMAT_PCM_32},
         {"rf64", &f.stereo16, {"--bits", "16"}, "t.rf64", 0, "RF64", SF_FORMAT_RF64 | SF_FORMAT_PCM_16},
         {"aiff of 24 bits", &f.quad32, {"--bits", "24"}, "t.aif", 0, "AIFF", SF_FORMAT_AIFF | SF_FORMAT_PCM_24},
-        {"unknown extension is wave", &f.stereo16, {}, "t.raw", 0, "WAVE", SF_FORMAT_WAVEX | SF_FORMAT_PCM_32},
+        {"no extension is wave", &f.stereo16, {}, "t", 0, "WAVE", SF_FORMAT_WAVEX | SF_FORMAT_PCM_32},
+        {"another extension with --type", &f.stereo16, {"--type", "wav"}, "t.raw", 0, "WAVE", SF_FORMAT_WAVEX | SF_FORMAT_PCM_32},
+        {"another extension", &f.stereo16, {}, "t.raw", 2, ".raw is not a type zolf writes", 0},
         {"flac of 32 bits", &f.quad32, {"--bits", "32"}, "t.flac", 2, "use --bits 24 or --bits 16", 0},
         {"unknown type", &f.stereo16, {"--type", "ogg"}, "t.wav", 2, "--type ogg", 0},
         {"24 bits of an 8-bit stream", &f.mono8, {"--bits", "24"}, "t.wav", 2, "8-bit samples only", 0},
@@ -872,7 +881,13 @@ TEST(ZolfCli, DecodesToOtherFileTypesAndTo24BitsExactly)
         {"24 bits to a stream", &f.stereo16, {"--bits", "24"}, "-", 2, "not written to a stream", 0},
     };
     for (const Case& c : table) {
-        const fs::path out = c.output == std::string("-") ? fs::path("-") : tempPath(c.output);
+        // A name of its own for each case (an existing output is refused);
+        // the test's own prefix would give a bare name an extension.
+        static int cases = 0;
+        const fs::path named = tempPath(std::to_string(++cases) + c.output);
+        const fs::path out = c.output == std::string("-")        ? fs::path("-")
+                             : fs::path(c.output).has_extension() ? named
+                                                                  : named.parent_path() / ("bare" + std::to_string(cases));
         std::vector<std::string> arguments = {"decode", c.input->string(), "-o", out.string()};
         arguments.insert(arguments.end(), c.options.begin(), c.options.end());
         const Outcome run = zolf(arguments);
@@ -916,8 +931,8 @@ TEST(ZolfCli, DashReadsStandardInputAsTheFileItself)
         {"info --json", f.quad32, {"info", "@", "--json"}, nullptr},
         {"verify", f.mono8, {"verify", "@"}, nullptr},
         {"decode to standard output", f.stereo16, {"decode", "@", "-o", "-"}, nullptr},
-        {"decode to a file", f.quad32, {"decode", "@", "-o", "#"}, &fromFile},
-        {"encode to a file", f.plain, {"encode", "@", "-o", "#", "-q"}, &fromFile},
+        {"decode to a file", f.quad32, {"decode", "@", "-o", "#", "-f"}, &fromFile},
+        {"encode to a file", f.plain, {"encode", "@", "-o", "#", "-q", "-f"}, &fromFile},
     };
     for (const auto& c : table) {
         auto with = [&](const std::string& input, const std::string& output) {
@@ -1037,6 +1052,60 @@ TEST(ZolfCli, AFileCutInsideItsDataChunkIsSaidToBeCut)
     EXPECT_EQ(verify.status, 1);
     EXPECT_NE(verify.err.find("the file holds 59956 of them: the file is cut short"), std::string::npos) << verify.err;
     EXPECT_EQ(verify.err.find("plays as it is"), std::string::npos) << verify.err;
+}
+
+// Many inputs in one command: names derived beside each input or in
+// --output-dir, a bad file told and passed over, the worst status, a total
+// line; nothing replaced without -f.
+TEST(ZolfCli, ManyFilesGetDerivedNamesAndOneBadFileStopsNoOther)
+{
+    const Fixtures f;
+    const fs::path folder = tempPath("many");
+    fs::create_directories(folder / "out");
+    const fs::path first = folder / "first.wav";
+    const fs::path second = folder / "second.wav";
+    fs::copy_file(f.plain, first);
+    fs::copy_file(f.plain, second);
+
+    const Outcome encoded = zolf({"encode", first.string(), f.text.string(), second.string(), "-q"});
+    EXPECT_EQ(encoded.status, 1) << encoded.err;
+    EXPECT_TRUE(fs::exists(folder / "first.zolf.wav"));
+    EXPECT_TRUE(fs::exists(folder / "second.zolf.wav"));
+    EXPECT_NE(encoded.err.find("notes.txt"), std::string::npos) << encoded.err;
+
+    const std::vector<std::string> decodeBoth = {"decode", (folder / "first.zolf.wav").string(),
+                                                 (folder / "second.zolf.wav").string(), "--type", "flac",
+                                                 "--output-dir", (folder / "out").string()};
+    const Outcome decoded = zolf(decodeBoth);
+    EXPECT_EQ(decoded.status, 0) << decoded.err;
+    EXPECT_TRUE(fs::exists(folder / "out" / "first.flac"));
+    EXPECT_TRUE(fs::exists(folder / "out" / "second.flac"));
+    EXPECT_NE(decoded.out.find("decoded 2 files: 2 ok, 0 failed"), std::string::npos) << decoded.out;
+
+    // Again: both exist, so both are refused, until -f.
+    const Outcome again = zolf(decodeBoth);
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(std::count(again.err.begin(), again.err.end(), '\n'), 2) << again.err;
+    EXPECT_NE(again.err.find("first.flac: exists; -f (--force) replaces it"), std::string::npos) << again.err;
+    std::vector<std::string> forced = decodeBoth;
+    forced.push_back("-f");
+    EXPECT_EQ(zolf(forced).status, 0);
+
+    // Without --type the derived name carries the rate.
+    const Outcome wave = zolf({"decode", (folder / "first.zolf.wav").string(), "--factor", "2", "-q"});
+    EXPECT_EQ(wave.status, 0) << wave.err;
+    EXPECT_TRUE(fs::exists(folder / "first.88200.wav"));
+
+    const Outcome verified = zolf({"verify", (folder / "first.zolf.wav").string(), f.malformed.string()});
+    EXPECT_EQ(verified.status, 1);
+    EXPECT_NE(verified.out.find("verified 2 files: 1 ok, 1 failed"), std::string::npos) << verified.out;
+
+    const Outcome described = zolf({"info", "--json", (folder / "first.zolf.wav").string(), f.plain.string()});
+    EXPECT_EQ(described.status, 0) << described.err;
+    const nlohmann::json objects = nlohmann::json::parse(described.out);
+    ASSERT_TRUE(objects.is_array());
+    EXPECT_EQ(objects.size(), 2u);
+    EXPECT_EQ(objects[1]["isZolf"], false);
 }
 
 } // namespace
