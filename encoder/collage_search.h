@@ -40,7 +40,6 @@ private:
     std::vector<double> energies;         // per start: of the mean-removed prepared domain
     std::vector<double> inverseEnergies;  // per start: 1 / energy, 0 where no index starts or it is constant
     std::vector<double> sums;             // per start: of the prepared domain before its mean is removed
-    std::vector<double> forward, backward, gains;
 };
 
 } // namespace ZOLFencoding

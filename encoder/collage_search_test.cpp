@@ -1,0 +1,130 @@
+#include "encoder/collage_search.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "format/scale_byte.h"
+
+namespace {
+
+using namespace ZOLFencoding;
+
+// The pick of a plain scan over the window, one start at a time, keeping
+// the first of equal gains: what the search's vectors must reproduce bit
+// for bit, so that the output does not depend on how it is computed.
+bool plainFit(const DomainTables& tables, const std::vector<double>& target, std::uint32_t samples,
+              std::uint32_t window, std::uint32_t position, const double* residual, double targetEnergy,
+              DomainCandidate& best)
+{
+    const std::uint32_t u = tables.getUpsampleFactor();
+    const std::uint32_t lastStart =
+        tables.startOf(static_cast<std::uint32_t>(tables.indexLimit(1, samples)));
+    std::vector<double> pairs(target.size());
+    for (std::size_t i = 0; i + 1 < target.size(); ++i)
+        pairs[i] = (target[i] + target[i + 1]) * 0.5;
+    const std::int64_t centre = std::int64_t{position} * u - u / 2;
+    const auto first = static_cast<std::uint32_t>(std::clamp<std::int64_t>(centre - window / 2, 0, lastStart));
+    const std::uint32_t count = std::min(window, lastStart + 1 - first);
+    double mean = 0.0;
+    for (std::uint32_t m = 0; m < u; ++m)
+        mean += residual[m];
+    mean /= u;
+    std::uint32_t pick = 0;
+    double pickGain = 0.0, pickForward = 0.0, pickBackward = 0.0, pickEnergy = 0.0;
+    for (std::uint32_t j = 0; j < count; ++j) {
+        const double* d = pairs.data() + first + j;
+        double sum = 0.0, f = 0.0, b = 0.0;
+        for (std::uint32_t m = 0; m < u; ++m) {
+            sum += d[2 * m];
+            f += residual[m] * d[2 * m];
+            b += residual[u - 1 - m] * d[2 * m];
+        }
+        const double domainMean = sum / u;
+        double energy = 0.0;
+        for (std::uint32_t m = 0; m < u; ++m)
+            energy += (d[2 * m] - domainMean) * (d[2 * m] - domainMean);
+        f -= mean * sum;
+        b -= mean * sum;
+        const double inverse = energy > 0.0 ? tables.usableStarts()[first + j] / energy : 0.0;
+        const double p = std::max(std::fabs(f), std::fabs(b));
+        const double scale = std::min(p * inverse, 1.0);
+        const double gain = scale * (2.0 * p - scale * energy);
+        if (j == 0 || gain > pickGain) {
+            pick = j;
+            pickGain = gain;
+            pickForward = f;
+            pickBackward = b;
+            pickEnergy = energy;
+        }
+    }
+    if (!(pickGain > 0.0))
+        return false;
+    bool found = false;
+    best.error = targetEnergy;
+    for (int orientation = 0; orientation < 2; ++orientation) {
+        const double product = orientation == 0 ? pickForward : pickBackward;
+        const double scale = std::clamp(product / pickEnergy, -1.0, 1.0);
+        const std::uint8_t k = zolf::nearestScaleByte(std::fabs(scale));
+        if (k == 0)
+            continue;
+        const double q = zolf::blockScale(k, scale < 0);
+        const double error = targetEnergy - 2.0 * q * product + q * q * pickEnergy;
+        if (error < best.error) {
+            best = DomainCandidate{error, static_cast<std::uint32_t>(tables.indexAt(first + pick)), orientation == 1,
+                                   scale < 0, k};
+            found = true;
+        }
+    }
+    return found;
+}
+
+// Every factor the render uses (2, 4, 8 by their own code, 16 by the
+// general one), windows that leave one start over after the vectors or fit
+// them exactly, and blocks at both ends of the frame, where the window is
+// cut short. The target is noise, a few repeated values (equal gains, so
+// the first must win) and silence (no domain helps).
+TEST(CollageSearch, PicksWhatAPlainScanPicks)
+{
+    std::mt19937 random(20);
+    std::normal_distribution<double> noise(0.0, 1000.0);
+    constexpr std::uint32_t samples = 64;
+    for (const std::uint32_t factor : {2u, 4u, 8u, 16u}) {
+        const DomainTables tables(samples, factor, factor);
+        for (const std::uint32_t window : {1u, 3u, 8u, 37u, 128u}) {
+            CollageSearch search(tables, samples, window);
+            for (int kind = 0; kind < 3; ++kind) {
+                std::vector<double> target(std::size_t{samples} * factor);
+                for (std::size_t i = 0; i < target.size(); ++i)
+                    target[i] = kind == 0 ? noise(random) : kind == 1 ? static_cast<double>((i / 3) % 2) : 0.0;
+                search.reset(target.data());
+                for (const std::uint32_t position : {0u, 1u, 9u, samples / 2, samples - 2, samples - 1}) {
+                    std::vector<double> residual(target.begin() + position * factor,
+                                                 target.begin() + (position + 1) * factor);
+                    double energy = 0.0;
+                    for (double& r : residual) {
+                        r -= 3.0;
+                        energy += r * r;
+                    }
+                    DomainCandidate got, expected;
+                    const bool fitted = search.fit(position, residual.data(), energy, got);
+                    ASSERT_EQ(fitted, plainFit(tables, target, samples, window, position, residual.data(), energy,
+                                               expected))
+                        << "U " << factor << " window " << window << " kind " << kind << " at " << position;
+                    if (!fitted)
+                        continue;
+                    EXPECT_EQ(got.error, expected.error);
+                    EXPECT_EQ(got.index, expected.index);
+                    EXPECT_EQ(got.reversed, expected.reversed);
+                    EXPECT_EQ(got.negative, expected.negative);
+                    EXPECT_EQ(got.scaleByte, expected.scaleByte);
+                }
+            }
+        }
+    }
+}
+
+} // namespace
