@@ -45,7 +45,9 @@ marker=$scratch/started
 untouched_places() {
   local gst_system_dir
   gst_system_dir=$(pkg-config --variable=pluginsdir gstreamer-1.0 2>/dev/null || true)
-  find "$build" -path "$scratch" -prune -o -newer "$marker" ! -name 'install_manifest*.txt' -print
+  # Files only: a folder's time changes when cmake --install first writes its
+  # manifest into it.
+  find "$build" -path "$scratch" -prune -o -newer "$marker" ! -type d ! -name 'install_manifest*.txt' -print
   find /usr/local "${gst_system_dir:-/usr/lib/$multiarch/gstreamer-1.0}" \
     "${HOME:-/root}/.local/share/gstreamer-1.0" -newer "$marker" -print 2>/dev/null || true
   find /usr/bin /usr/include "/usr/lib/$multiarch" /usr/share/man/man1 /usr/share/bash-completion/completions \
