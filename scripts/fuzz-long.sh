@@ -5,7 +5,8 @@
 #
 #   scripts/fuzz-long.sh [--jobs N] [--corpus DIR] [--build DIR] [--targets LIST] [--keep N] [--no-merge] [SECONDS]
 #
-#   SECONDS       how long the targets run, side by side (default 3600)
+#   SECONDS       how long the targets run, side by side (default 3600); 0
+#                 only merges what the corpora hold into tests/corpus
 #   --jobs N      worker processes in all, shared out among the targets
 #                 (default every core: nproc)
 #   --corpus DIR  where the corpora live, DIR/<target>, and every finding,
@@ -23,13 +24,14 @@
 #   renamed for what it shows; every build replays it from then on;
 # - the corpus is merged (-merge=1) against tests/corpus, and of the inputs
 #   that reach edges tests/corpus does not, the --keep that add the most
-#   (one at a time, each counted against those before it) are copied in as
-#   <target>-<function>-<hash>, after the function where most of their new
-#   edges lie. libFuzzer's merge keeps the smallest input of each feature
-#   set, and its corpora hold inputs it has already cut down.
-# Then the replay tests (CorpusReplay.*, when the build has zolf_tests, and
-# the fuzz targets' own replay) run over tests/corpus. Exit status 1 when
-# the run found anything or a replay failed.
+#   (one at a time, each counted against those before it) are copied in,
+#   named by what they show (zolf_fuzz_describe: decode-<fault>,
+#   open-<refusal>, walk-not-zolf-<reason>, ...) and their hash.
+#   libFuzzer's merge keeps the smallest input of each feature set, and its
+#   corpora hold inputs it has already cut down.
+# Then the replay tests (CorpusReplay.* and LibzolfCorpus.*, where the build
+# has them, and the fuzz targets' own replay) run over tests/corpus. Exit
+# status 1 when the run found anything or a replay failed.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -48,13 +50,13 @@ while [[ $# -gt 0 ]]; do
     --targets) targets=$2; shift 2 ;;
     --keep) keep=$2; shift 2 ;;
     --no-merge) merge=0; shift ;;
-    -h|--help) sed -n '2,33p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,36p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) seconds=$1; shift ;;
   esac
 done
 jobs=${jobs:-$(nproc)}
 read -ra target_list <<<"$targets"
-if ! [[ $seconds =~ ^[0-9]+$ && $seconds -gt 0 && $jobs =~ ^[0-9]+$ && $jobs -gt 0 && $keep =~ ^[0-9]+$ &&
+if ! [[ $seconds =~ ^[0-9]+$ && $jobs =~ ^[0-9]+$ && $jobs -gt 0 && $keep =~ ^[0-9]+$ &&
         ${#target_list[@]} -gt 0 ]]; then
   echo "usage: scripts/fuzz-long.sh [--jobs N] [--corpus DIR] [--build DIR] [--targets LIST] [--keep N] [--no-merge] [SECONDS]" >&2
   exit 2
@@ -73,9 +75,18 @@ root=$build/fuzz
 log=$corpora/runs.log
 
 found=0
-echo "== $(date -u '+%F %T') $seconds s, $per_target jobs per target, $(git rev-parse --short HEAD 2>/dev/null || echo '?')" | tee -a "$log"
-fuzz/run_fuzzers.sh --jobs "$per_target" --parallel --build "$build" --corpus "$corpora" --targets "$targets" \
-  "$seconds" 2>&1 | tee -a "$log" || found=1
+if [[ $seconds -gt 0 ]]; then
+  echo "== $(date -u '+%F %T') $seconds s, $per_target jobs per target, $(git rev-parse --short HEAD 2>/dev/null || echo '?')" |
+    tee -a "$log"
+  fuzz/run_fuzzers.sh --jobs "$per_target" --parallel --build "$build" --corpus "$corpora" --targets "$targets" \
+    "$seconds" 2>&1 | tee -a "$log" || found=1
+else
+  if [[ ! -f $build/CMakeCache.txt && $build == build/asan ]]; then
+    cmake --preset asan >/dev/null
+  fi
+  cmake --build "$build" --target zolf_fuzz >/dev/null
+fi
+mkdir -p "$root/logs"
 
 # Where a target's inputs go in tests/corpus, and what they are called.
 corpus_dir() { [[ $1 == superframe ]] && echo tests/corpus/superframe || echo tests/corpus; }
@@ -102,26 +113,6 @@ for target in "${target_list[@]}"; do
   done < <(find "$root/findings/$target" -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' \
              -o -name 'oom-*' -o -name 'deadly-*' \) -print0)
 done
-
-# The function of the target where an input adds the most edges to those of
-# tests/corpus, from libFuzzer's coverage listing.
-edges_by_function() {
-  sed -nE 's/^COVERED_FUNC: hits: [0-9]+ edges: ([0-9]+)\/[0-9]+ ([^ ]+) .*/\2 \1/p' | sort
-}
-new_edges_in() {
-  local target=$1 base=$2 input=$3 one
-  one=$(mktemp -d)
-  cp "$input" "$one/"
-  join -a 2 -e 0 -o 0,1.2,2.2 \
-    <("$root/zolf_fuzz_$target" -runs=0 -print_coverage=1 "$base" 2>&1 | edges_by_function) \
-    <("$root/zolf_fuzz_$target" -runs=0 -print_coverage=1 "$base" "$one" 2>&1 | edges_by_function) |
-    awk '$3 > $2 { print $3 - $2, $1 }' | sort -rn | head -1 | awk '{ print $2 }'
-  rm -rf "$one"
-}
-name_of() {
-  # The last part of a qualified name, without its template arguments.
-  sed -E 's/<.*//; s/\(.*//; s/.*:://; s/[^A-Za-z0-9_]+/-/g' <<<"$1"
-}
 
 if [[ $merge -eq 1 ]]; then
   for target in "${target_list[@]}"; do
@@ -156,8 +147,9 @@ if [[ $merge -eq 1 ]]; then
       }' "$work/control")
     while IFS=$'\t' read -r gain input; do
       [[ -n $input ]] || continue
-      function=$(name_of "$(new_edges_in "$target" "$work/base" "$input")")
-      out=$(corpus_dir "$target")/$target-${function:-input}-$(short_hash "$input")$(suffix "$target")
+      shows=$("$root/zolf_fuzz_describe" "$target" "$input")
+      [[ $target == probe ]] && shows=walk-$shows
+      out=$(corpus_dir "$target")/$shows-$(short_hash "$input")$(suffix "$target")
       cp "$input" "$out"
       chmod 644 "$out"
       cp "$input" "$work/base/"
@@ -167,11 +159,15 @@ if [[ $merge -eq 1 ]]; then
   done
 
   # Every build replays tests/corpus; the new files must pass there too.
-  if [[ -x $build/zolf_tests ]]; then
-    cmake --build "$build" --target zolf_tests >/dev/null
-    "$build/zolf_tests" --gtest_filter='CorpusReplay.*' >"$root/logs/corpus-replay.log" 2>&1 ||
-      { echo "fuzz-long: CorpusReplay fails on tests/corpus, see $root/logs/corpus-replay.log" >&2; found=1; }
-  fi
+  replay() {
+    local binary=$1 filter=$2
+    [[ -x $build/$binary ]] || return 0
+    cmake --build "$build" --target "$(basename "$binary")" >/dev/null
+    "$build/$binary" --gtest_filter="$filter" >"$root/logs/$(basename "$binary").corpus.log" 2>&1 ||
+      { echo "fuzz-long: $filter fails on tests/corpus, see $root/logs/$(basename "$binary").corpus.log" >&2; found=1; }
+  }
+  replay zolf_tests 'CorpusReplay.*'
+  replay libzolf/libzolf_tests 'LibzolfCorpus.*'
   for target in "${target_list[@]}"; do
     seeds=$root/seeds/stream
     [[ $target == superframe ]] && seeds=$root/seeds/superframe
