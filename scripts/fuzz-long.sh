@@ -50,7 +50,7 @@ while [[ $# -gt 0 ]]; do
     --targets) targets=$2; shift 2 ;;
     --keep) keep=$2; shift 2 ;;
     --no-merge) merge=0; shift ;;
-    -h|--help) sed -n '2,36p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,34p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) seconds=$1; shift ;;
   esac
 done
