@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -1106,6 +1107,46 @@ TEST(ZolfCli, ManyFilesGetDerivedNamesAndOneBadFileStopsNoOther)
     ASSERT_TRUE(objects.is_array());
     EXPECT_EQ(objects.size(), 2u);
     EXPECT_EQ(objects[1]["isZolf"], false);
+}
+
+// The moment a temporary output appears is the one a signal is most likely
+// to leave it behind: inotify tells the test the instant the file is
+// created, and the signal goes at once, many times over.
+TEST(ZolfCli, ASignalTheMomentTheTemporaryFileAppearsLeavesNothing)
+{
+    const Fixtures f;
+    const fs::path folder = tempPath("window");
+    fs::create_directories(folder);
+    const fs::path out = folder / "out.wav";
+    const int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, folder.c_str(), IN_CREATE), 0);
+    int interrupted = 0;
+    for (int round = 0; round < 24; ++round) {
+        const int signalNumber = round % 3 == 0 ? SIGINT : round % 3 == 1 ? SIGTERM : SIGHUP;
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            execl(ZOLF_BINARY, ZOLF_BINARY, "decode", f.stereo16.c_str(), "-o", out.c_str(), "-f", "--quiet",
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        alignas(inotify_event) char events[4096];
+        const ssize_t got = read(watch, events, sizeof events); // blocks until the file is made
+        kill(child, signalNumber);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_GT(got, 0);
+        if (WIFSIGNALED(status)) {
+            ++interrupted;
+            EXPECT_EQ(WTERMSIG(status), signalNumber);
+            EXPECT_FALSE(fs::exists(out)) << "round " << round;
+        }
+        EXPECT_FALSE(hasTemporaryFileFor(out)) << "round " << round;
+        fs::remove(out);
+    }
+    close(watch);
+    EXPECT_GT(interrupted, 0) << "no signal arrived while the decode ran";
 }
 
 } // namespace
