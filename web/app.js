@@ -192,6 +192,9 @@ async function openBytes(bytes, name) {
   const mine = ++loadCount;
   showMessage('');
   await player.unload();
+  // The previous file's facts go before the new one is probed, so that a
+  // refused file leaves only its message on screen.
+  $('stream').hidden = true;
   $('transport').hidden = true;
   $('spectrum').hidden = true;
   const facts = window.zolf.probe(bytes, { name });
