@@ -23,6 +23,7 @@ constexpr zolffuzz::PlayLimits limits = {
     .partBytes = std::uint64_t{4} << 10,
     .partSuperFrames = 1,
     .totalBytes = std::uint64_t{16} << 10,
+    .reference = true,
     .threads = 2,
 };
 

@@ -10,6 +10,9 @@
 //   from a position than the stream's length allows after it, and the
 //   stream ends in -1, which repeats until a seek;
 // - a second pass after seeking to the start delivers the same bytes;
+// - the first super-frames at the base rate are those the file's bytes make
+//   through the reference decoder (stream_reference.h), byte for byte, or
+//   -1 where it refuses them;
 // - the threaded decoder gives every super-frame the bytes and the verdict
 //   that a single decoder gives it.
 // A fuzz target bounds the work (PlayLimits): a long stream is then played
@@ -29,6 +32,7 @@
 
 #include "decoding/parallel_decoder.h"
 #include "format/zolf_words.h"
+#include "fuzz/stream_reference.h"
 #include "platform/file.h"
 #include "stream/decoder_factory.h"
 #include "stream/decoder_handle.h"
@@ -64,6 +68,9 @@ struct PlayLimits {
     // Output bytes all factors together may decode, about: the factors are
     // played from 1 up until the next would pass this (factor 1 always is).
     std::uint64_t totalBytes = UINT64_MAX;
+    // Whether the first super-frames at the base rate are held to the
+    // reference decoder.
+    bool reference = true;
     // Decoders of the threaded decoder compared with a single one, at the
     // highest factor played that the total leaves room for (else at the
     // first); below 2, or for a stream of one super-frame, no comparison.
@@ -150,6 +157,7 @@ struct PassResult {
     std::uint64_t bytes = 0;
     std::uint64_t fingerprint = 0xcbf29ce484222325ull;
     bool ended = false; // the last read returned -1
+    std::vector<std::uint8_t>* kept = nullptr; // where the bytes go, when they are wanted
 };
 
 // Reads until -1, or until `stopAfter` bytes were delivered. Empty on
@@ -168,6 +176,8 @@ inline std::string readPass(IReader* handle, const PlayPattern& pattern, std::ui
             return "read of " + std::to_string(pattern.readBytes) + " bytes returned " + std::to_string(got);
         result.bytes += static_cast<std::uint64_t>(got);
         result.fingerprint = chainHash(result.fingerprint, buffer.data(), static_cast<std::size_t>(got));
+        if (result.kept != nullptr)
+            result.kept->insert(result.kept->end(), buffer.begin(), buffer.begin() + got);
         if (result.bytes > maxBytes)
             return "reads delivered more than the " + std::to_string(maxBytes) + " bytes the stream holds there";
     }
@@ -202,13 +212,17 @@ struct PlayGeometry {
 // Whole: read to the end, seek to 0, read to the end again, seek to the
 // middle and read to the end. In parts: the same with every read stopped
 // after a part, and the end read from a part before it.
+// The first pass's bytes go to `firstBytes` when it is not null.
 inline std::string playPasses(IReader* handle, const PlayGeometry& g, const PlayPattern& pattern,
-                              std::uint64_t partBytes, std::vector<std::uint8_t>& buffer)
+                              std::uint64_t partBytes, std::vector<std::uint8_t>& buffer,
+                              std::vector<std::uint8_t>* firstBytes, bool& firstEnded)
 {
     const bool whole = g.bounded && withinTwoParts(g.bytesFrom(0), partBytes);
     const std::uint64_t stopAfter = whole ? UINT64_MAX : partBytes;
     PassResult first;
+    first.kept = firstBytes;
     std::string problem = readPass(handle, pattern, g.bytesFrom(0), stopAfter, buffer, first);
+    firstEnded = first.ended;
     if (problem.empty() && seekDecoder(0, handle) != 0)
         problem = "seek to 0 did not return 0";
     PassResult again;
@@ -235,9 +249,46 @@ inline std::string playPasses(IReader* handle, const PlayGeometry& g, const Play
     return problem;
 }
 
+// The super-frames a pass from the start delivered (`ended` when it ended in
+// -1) against what the file's bytes give through the reference decoder.
+inline std::string compareWithReference(const std::vector<std::uint8_t>& file, const StreamHeader& header,
+                                        std::uint64_t total, const std::vector<std::uint8_t>& delivered, bool ended)
+{
+    std::size_t offset = 0;
+    for (std::uint64_t k = 0;; ++k) {
+        const std::string which = "super-frame " + std::to_string(k);
+        const ExpectedSuperFrame expected = expectedSuperFrame(file, header, k, total);
+        if (!expected) {
+            if (offset < delivered.size())
+                return which + " delivered bytes, but by the reference a player gets -1 there";
+            return {};
+        }
+        if (offset == delivered.size()) {
+            if (ended)
+                return which + " gave -1, but the reference decodes it";
+            return {}; // the pass stopped after a part
+        }
+        const std::size_t held = std::min(expected->size(), delivered.size() - offset);
+        const auto mismatch = std::mismatch(expected->begin(), expected->begin() + std::ptrdiff_t(held),
+                                            delivered.begin() + std::ptrdiff_t(offset));
+        if (mismatch.first != expected->begin() + std::ptrdiff_t(held))
+            return which + " byte " + std::to_string(mismatch.first - expected->begin()) + " is " +
+                   std::to_string(*mismatch.second) + ", the reference gives " + std::to_string(*mismatch.first);
+        if (held < expected->size()) {
+            if (ended)
+                return which + " delivered " + std::to_string(held) + " bytes, the reference " +
+                       std::to_string(expected->size());
+            return {};
+        }
+        offset += held;
+    }
+}
+
+// `fileBytes`, the whole file, when the first super-frames are to be held
+// to the reference (at the base rate only).
 inline std::string playOneFactor(const std::filesystem::path& file, const StreamDescription& description,
                                  const StreamHeader& header, const PlayPattern& pattern, const PlayLimits& limits,
-                                 std::vector<std::uint8_t>& buffer)
+                                 std::vector<std::uint8_t>& buffer, const std::vector<std::uint8_t>* fileBytes)
 {
     const std::string at = " at factor " + std::to_string(pattern.upsampleFactor);
     IReader* handle = nullptr;
@@ -263,8 +314,13 @@ inline std::string playOneFactor(const std::filesystem::path& file, const Stream
         problem = "negative total samples";
     if (problem.empty() && getLengthMs(handle, 44100 * pattern.upsampleFactor) < 0)
         problem = "negative length";
+    const bool reference = fileBytes != nullptr && pattern.upsampleFactor == 1 && g.bounded;
+    std::vector<std::uint8_t> firstBytes;
+    bool firstEnded = false;
     if (problem.empty())
-        problem = playPasses(handle, g, pattern, partBytes, buffer);
+        problem = playPasses(handle, g, pattern, partBytes, buffer, reference ? &firstBytes : nullptr, firstEnded);
+    if (problem.empty() && reference)
+        problem = compareWithReference(*fileBytes, header, std::uint64_t(g.total), firstBytes, firstEnded);
     if (problem.empty() && seekDecoder(-7, handle) != 0)
         problem = "seek to a negative position did not go to 0";
     if (problem.empty() && g.bounded) {
@@ -347,11 +403,17 @@ inline std::string playThrough(const std::filesystem::path& file, const PlayLimi
         return "the probe left an operation slot or the handle unset";
 
     StreamHeader header;
+    std::vector<std::uint8_t> fileBytes;
     {
         platform::File opened(file);
         if (!opened.isOpen())
             return {};
         header = parseStreamHeader(opened);
+        if (limits.reference && header.valid == 1 && opened.seek(0, platform::SeekOrigin::begin)) {
+            fileBytes.resize(opened.size());
+            fileBytes.resize(static_cast<std::size_t>(
+                std::max(opened.read(fileBytes.data(), static_cast<std::uint32_t>(fileBytes.size())), 0)));
+        }
     }
     if (description.isZolf != header.valid)
         return "the probe says isZolf " + std::to_string(description.isZolf) + " but the parse gives " +
@@ -375,7 +437,8 @@ inline std::string playThrough(const std::filesystem::path& file, const PlayLimi
         const bool first = spent == 0 && threadedAt == nullptr;
         if (!first && cost.played() > limits.totalBytes - std::min(spent, limits.totalBytes))
             break;
-        std::string problem = detail::playOneFactor(file, description, header, pattern, limits, buffer);
+        std::string problem = detail::playOneFactor(file, description, header, pattern, limits, buffer,
+                                                    limits.reference ? &fileBytes : nullptr);
         if (!problem.empty())
             return problem;
         spent = detail::plusAtMost(spent, cost.played());
