@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "encoder/audio_input.h"
@@ -25,6 +26,8 @@ public:
 
     const AudioFormat& format() const override { return description; }
     std::uint64_t frames() const override { return frameCount; }
+    // Stores `tags` with the stream in place of the file's own.
+    void replaceTags(std::vector<zolf::Tag> tags) { description.tags = std::move(tags); }
     std::uint64_t read(std::int32_t* destination, std::uint64_t count) override;
     std::uint64_t clippedSamples() const override { return clipped; }
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "format/info_tags.h"
+
 namespace ZOLFencoding {
 
 // What an input is, known before its samples are read.
@@ -13,6 +15,7 @@ struct AudioFormat {
     int sourceBits = 0;         // 8, 16, 24 or 32 (floating point reads as 32)
     bool floatingPoint = false;
     std::string formatName;     // e.g. "FLAC, 16-bit"
+    std::vector<zolf::Tag> tags; // title, artist ..., stored with the stream
 };
 
 // Audio held whole, every sample scaled to the full 32-bit range (an 8-bit

@@ -108,7 +108,7 @@ EncodeSummary encodeStream(AudioSource& input, const EncodeSettings& settings, O
     }
     summary.inputFrames = feed.framesRead();
     summary.clippedSamples = input.clippedSamples();
-    writer.finish(zolf::TrueLength{summary.inputFrames, layout.sampleRate * layout.inputFactor});
+    writer.finish(zolf::TrueLength{summary.inputFrames, layout.sampleRate * layout.inputFactor}, input.format().tags);
     summary.dataBytes = writer.getDataBytes();
     summary.findBytes = writer.getFindBytes();
     summary.fileBytes = writer.getFileBytes();

@@ -112,7 +112,7 @@ void ZolfWriter::add(const std::vector<std::int32_t>& anchors, const std::vector
     findBytes += superFrame.size();
 }
 
-void ZolfWriter::finish(zolf::TrueLength length)
+void ZolfWriter::finish(zolf::TrueLength length, const std::vector<zolf::Tag>& tags)
 {
     if (entries.size() != layout.superFrames)
         throw std::logic_error("stream finished with super-frames missing");
@@ -128,6 +128,16 @@ void ZolfWriter::finish(zolf::TrueLength length)
     }
     if (tailBytes != 0)
         sink.writeAt(positions.findStart + findBytes, tail, static_cast<std::size_t>(tailBytes));
+    // The tags go last, where no part of the stream's layout is.
+    const std::vector<std::uint8_t> list = zolf::encodeInfoList(tags);
+    if (!list.empty()) {
+        if (list.size() > zolf::maxInfoListBytes)
+            throw EncodeError(EncodeError::Kind::badInput, "its tags take more than 64 KiB");
+        if (positions.findStart + findBytes + tailBytes + list.size() > INT32_MAX)
+            throw streamTooLong();
+        sink.writeAt(positions.findStart + findBytes + tailBytes, list.data(), list.size());
+        tailBytes += list.size();
+    }
 
     std::vector<std::uint8_t> map(entries.size() * zolf::mapEntryBytes);
     for (std::size_t k = 0; k < entries.size(); ++k)

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "encoder/output_sink.h"
+#include "format/info_tags.h"
 #include "format/length_chunk.h"
 #include "encoder/stream_layout.h"
 
@@ -34,9 +35,9 @@ public:
     void begin();
     // The next super-frame: its part of the data chunk and its compressed bytes.
     void add(const std::vector<std::int32_t>& anchors, const std::vector<std::uint8_t>& superFrame);
-    // Ends the stream with the length of the audio it was made from, then
-    // fills in the MAP and the FIND and RIFF sizes.
-    void finish(zolf::TrueLength length);
+    // Ends the stream with the length of the audio it was made from and its
+    // tags, then fills in the MAP and the FIND and RIFF sizes.
+    void finish(zolf::TrueLength length, const std::vector<zolf::Tag>& tags = {});
 
     std::uint64_t getDataBytes() const { return dataBytes; }
     std::uint64_t getFindBytes() const { return findBytes; }
@@ -51,7 +52,7 @@ private:
     const std::uint64_t dataBytes;
     std::uint64_t findBytes = 0;
     std::vector<std::uint8_t> sampleBytes; // one super-frame's part of the data chunk
-    std::uint64_t tailBytes = 0; // FIND's pad byte and the length chunk
+    std::uint64_t tailBytes = 0; // FIND's pad byte, the length chunk and the tags
     std::vector<std::uint64_t> entries;
 };
 
