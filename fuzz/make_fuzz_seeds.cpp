@@ -221,8 +221,15 @@ int writeEncoderSeeds(const fs::path& streams, const fs::path& superFrames)
         const std::uint32_t base = seed.settings.framesPerSuperFrame * seed.settings.samplesPerFrame;
         const std::uint32_t factor = seed.settings.baseRate != 0 ? seed.sampleRate / seed.settings.baseRate : 1;
         ZOLFencoding::MemorySink sink;
-        const ZOLFencoding::EncodeSummary summary =
-            ZOLFencoding::encodeAudio(chord(seed, 3 * base * factor), seed.settings, sink);
+        ZOLFencoding::EncodeSummary summary;
+        // An encoder that fails one seed costs the fuzzers that seed, not
+        // every other one; its own tests say why.
+        try {
+            summary = ZOLFencoding::encodeAudio(chord(seed, 3 * base * factor), seed.settings, sink);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "make_fuzz_seeds: encoder seed %s left out: %s\n", seed.name, e.what());
+            continue;
+        }
         const Bytes& file = sink.getBytes();
         const fs::path path = streams / (std::string("encoder-") + seed.name + ".wav");
         writeFile(path, file);
