@@ -38,12 +38,49 @@ SourceFeed::SourceFeed(AudioSource& input, const StreamLayout& layout)
         mismatch.resize(static_cast<std::size_t>(layout.samplesPerSuperFrame()));
     }
     if (layout.fit == StreamFit::render) {
-        channel.resize(length);
-        for (std::uint32_t c = 0; c < layout.channelCount; ++c) {
-            upsamplers.push_back(std::make_unique<Upsampler>(layout.fitFactor, layout.paddedFrames() * layout.fitFactor));
-            compensations.emplace_back(layout.fitFactor, renderCompensation);
-        }
+        history.resize(layout.channelCount);
+        targets = std::make_unique<RenderTargets>(layout);
     }
+}
+
+RenderTargets::RenderTargets(const StreamLayout& layout)
+    : layout(layout), filter(layout.fitFactor, renderCompensation)
+{
+}
+
+void RenderTargets::make(SuperFrameSource& source) const
+{
+    const std::uint64_t length = layout.samplesPerSuperFrame();
+    const std::uint64_t end = layout.paddedFrames();
+    const std::uint64_t factor = layout.fitFactor;
+    // Resampled: frames first ... last - 1, the super-frame and its margins.
+    const std::uint64_t first = source.start > margin ? source.start - margin : 0;
+    const std::uint64_t last = std::min(end, source.start + length + margin);
+    std::vector<double> compensated;
+    std::vector<double> resampled(static_cast<std::size_t>((last - first) * factor));
+    source.render.resize(source.context.size());
+    for (std::size_t c = 0; c < source.context.size(); ++c) {
+        const std::vector<double>& input = source.context[c];
+        // The filter's output follows its input by halfWidth frames, the
+        // stream's end (zeros after it) aside: output k is for frame
+        // contextStart + k.
+        BoxCompensation box = filter;
+        compensated.clear();
+        box.push(input.data(), input.size(), compensated);
+        if (source.contextStart + input.size() == end)
+            box.finish(compensated);
+        if (compensated.size() < last - source.contextStart)
+            throw std::logic_error("a render's context is shorter than its margins");
+        Upsampler upsampler(layout.fitFactor, (last - first) * factor);
+        upsampler.push(compensated.data() + (first - source.contextStart), static_cast<std::size_t>(last - first));
+        upsampler.finish();
+        if (upsampler.pull(resampled.data(), resampled.size()) != resampled.size())
+            throw std::logic_error("a resampler gave fewer samples than its input holds");
+        const auto from = resampled.begin() + static_cast<std::ptrdiff_t>((source.start - first) * factor);
+        source.render[c].assign(from, from + static_cast<std::ptrdiff_t>(length * factor));
+    }
+    source.context.clear();
+    source.context.shrink_to_fit();
 }
 
 // One super-frame of input in stored units; a master's mid channel goes on
@@ -67,12 +104,9 @@ void SourceFeed::readSuperFrame()
                                    : static_cast<double>(source->channels[0][i]);
         downsampler->push(mid.data(), mid.size());
     }
-    for (std::size_t c = 0; c < upsamplers.size(); ++c) {
-        std::copy(source->channels[c].begin(), source->channels[c].end(), channel.begin());
-        compensated.clear();
-        compensations[c].push(channel.data(), channel.size(), compensated);
-        upsamplers[c]->push(compensated.data(), compensated.size());
-    }
+    for (std::size_t c = 0; c < history.size(); ++c)
+        history[c].insert(history[c].end(), source->channels[c].begin(), source->channels[c].end());
+    source->start = superFramesRead * length;
     ++superFramesRead;
     pending.push_back(std::move(source));
 }
@@ -92,7 +126,7 @@ void SourceFeed::fillAnchors(SuperFrameSource& source)
 }
 
 // Fills `destination` from `stream`, reading on while the stream still
-// waits for input, and ending every stream's input after the last
+// waits for input, and ending the stream's input after the last
 // super-frame.
 void SourceFeed::pullAll(ResampledStream& stream, std::vector<double>& destination)
 {
@@ -109,12 +143,6 @@ void SourceFeed::pullAll(ResampledStream& stream, std::vector<double>& destinati
             throw std::logic_error("a resampler gave fewer samples than the stream holds");
         if (downsampler)
             downsampler->finish();
-        for (std::size_t c = 0; c < upsamplers.size(); ++c) {
-            compensated.clear();
-            compensations[c].finish(compensated);
-            upsamplers[c]->push(compensated.data(), compensated.size());
-            upsamplers[c]->finish();
-        }
         inputEnded = true;
     }
 }
@@ -193,6 +221,31 @@ void SourceFeed::fillMeanCorrection(SuperFrameSource& source)
     }
 }
 
+// A render's source gets the input around it, reading ahead as far as it
+// reaches; the history then keeps what the next source's context needs.
+void SourceFeed::fillContext(SuperFrameSource& source)
+{
+    const std::uint64_t end = layout.paddedFrames();
+    const std::uint64_t from = source.start > RenderTargets::context ? source.start - RenderTargets::context : 0;
+    const std::uint64_t to = std::min(end, source.start + length + RenderTargets::context);
+    while (superFramesRead * length < to)
+        readSuperFrame();
+    source.targets = targets.get();
+    source.contextStart = from;
+    source.context.resize(history.size());
+    for (std::size_t c = 0; c < history.size(); ++c) {
+        const auto begin = history[c].begin() + static_cast<std::ptrdiff_t>(from - historyStart);
+        source.context[c].assign(begin, begin + static_cast<std::ptrdiff_t>(to - from));
+    }
+    const std::uint64_t next = source.start + length;
+    const std::uint64_t kept = next > RenderTargets::context ? next - RenderTargets::context : 0;
+    if (kept > historyStart) {
+        for (std::vector<double>& channel : history)
+            channel.erase(channel.begin(), channel.begin() + static_cast<std::ptrdiff_t>(kept - historyStart));
+        historyStart = kept;
+    }
+}
+
 std::unique_ptr<SuperFrameSource> SourceFeed::next()
 {
     if (handedOut >= layout.superFrames)
@@ -201,11 +254,8 @@ std::unique_ptr<SuperFrameSource> SourceFeed::next()
     SuperFrameSource& source = pendingSource(handedOut);
     if (correctionUpsampler)
         fillMeanCorrection(source);
-    source.render.resize(upsamplers.size());
-    for (std::size_t c = 0; c < upsamplers.size(); ++c) {
-        source.render[c].resize(static_cast<std::size_t>(layout.samplesPerSuperFrame() * layout.fitFactor));
-        pullAll(*upsamplers[c], source.render[c]);
-    }
+    if (!history.empty())
+        fillContext(source);
     std::unique_ptr<SuperFrameSource> out = std::move(pending.front());
     pending.pop_front();
     ++handedOut;

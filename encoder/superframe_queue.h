@@ -17,6 +17,11 @@ namespace ZOLFencoding {
 // the writer: the calling thread submits sources in stream order and
 // collects the coded super-frames in the same order; workers take sources
 // and put back their bytes. At most `window` super-frames are on the way.
+//
+// A render's source has its target made before it is coded
+// (RenderTargets): any thread that would otherwise wait, a worker or the
+// one collecting, makes the oldest target not yet taken in hand, so that
+// this work, too, is spread over every core.
 class SuperFrameQueue {
 public:
     struct Coded {
@@ -24,14 +29,13 @@ public:
         std::vector<std::uint8_t> bytes;
         SuperFrameStats stats;
     };
-
     explicit SuperFrameQueue(std::size_t window) : slots(window) {}
 
     // Whether another source can be submitted without waiting.
     bool hasRoom() const;
     void submit(std::unique_ptr<SuperFrameSource> source);
-    // Waits for the oldest submitted super-frame to be coded; rethrows a
-    // worker's failure.
+    // Waits for the oldest submitted super-frame to be coded, making
+    // targets meanwhile; rethrows a worker's failure.
     Coded collect();
 
     // For a worker: the next source to code, or nothing once stopped. The
@@ -44,13 +48,17 @@ public:
 private:
     struct Slot {
         Coded coded;
+        bool prepared = false;
         bool ready = false;
     };
+
+    bool prepareOne(std::unique_lock<std::mutex>& lock);
 
     mutable std::mutex mutex;
     std::condition_variable changed;
     std::vector<Slot> slots;
     std::uint64_t submitted = 0;
+    std::uint64_t claimed = 0; // sources below this are prepared or being prepared
     std::uint64_t taken = 0;
     std::uint64_t collected = 0;
     bool stopped = false;
