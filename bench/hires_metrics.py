@@ -2,7 +2,7 @@
 """Figures of high-rate renders, for bench/hires_eval.sh (Debian's python3-numpy).
 
   hires_metrics.py snr REF TEST            SNR per channel of TEST against REF, at the
-                                           best time alignment (1/8-sample steps, +-4)
+                                           best time alignment (1/8-sample steps, +-10)
   hires_metrics.py above TEST CUTOFF_HZ    energy above CUTOFF against the energy below, dB
   hires_metrics.py added REF TEST CUTOFF_HZ
                                            energy of TEST - REF above CUTOFF against REF's
@@ -66,8 +66,10 @@ def snr(ref, test):
         energy = np.sum(weight * (np.abs(R) ** 2 + np.abs(T) ** 2))
         def error(d):
             return energy - 2 * np.real(np.sum(cross * np.exp(-1j * omega * d)))
-        # Half-sample steps, then eighths around the best of them.
-        coarse = min(np.arange(-4.0, 4.0001, 0.5), key=error)
+        # Half-sample steps, then eighths around the best of them. A block
+        # of one base-rate sample centres it (U - 1) / 2 output samples
+        # late: 7.5 at x16.
+        coarse = min(np.arange(-10.0, 10.0001, 0.5), key=error)
         best = min(error(d) for d in np.arange(coarse - 0.5, coarse + 0.5001, 0.125))
         signal = np.sum(weight * np.abs(R) ** 2)
         out.append(10 * np.log10(signal / max(best, 1e-300)))

@@ -14,6 +14,7 @@ RenderFrameEncoder::RenderFrameEncoder(std::uint32_t samplesPerFrame, std::uint3
       bytesPerSample(bytesPerSample),
       tables(samplesPerFrame, upsampleFactor, divisor),
       collage(tables, samplesPerFrame, window),
+      pool(tables, samplesPerFrame),
       simulator(samplesPerFrame, upsampleFactor, divisor),
       baseSimulator(samplesPerFrame, 1, divisor),
       baseFrame(samplesPerFrame),
@@ -86,7 +87,13 @@ void RenderFrameEncoder::chooseBlocks(bool transformedAllowed)
         for (std::uint32_t m = 0; m < factor; ++m)
             residual[m] = centre[m] - static_cast<double>(choice.block.offset);
         DomainCandidate candidate;
-        if (!collage.fit(k, residual.data(), choice.error, candidate))
+        // The nearby domains first, then the frame's smooth ones (DomainPool).
+        const bool near = collage.fit(k, residual.data(), choice.error, candidate);
+        DomainCandidate far;
+        const bool pooled = pool.fit(residual.data(), choice.error, near ? candidate.error : choice.error, far);
+        if (pooled)
+            candidate = far;
+        if (!near && !pooled)
             continue;
         Block transformed = choice.block;
         transformed.flat = false;
@@ -166,8 +173,10 @@ FrameOutcome RenderFrameEncoder::code(const FrameTarget& frameTarget, BlockList&
 {
     target = &frameTarget;
     const std::size_t first = blocks.size();
-    if (transformedAllowed)
+    if (transformedAllowed) {
         collage.reset(frameTarget.centre);
+        pool.reset(frameTarget.centre);
+    }
     bool mismatch = false;
     for (bool withTransformed : {transformedAllowed, false}) {
         outcome = FrameOutcome{};

@@ -5,6 +5,7 @@
 
 #include "encoder/block.h"
 #include "encoder/collage_search.h"
+#include "encoder/domain_pool.h"
 #include "encoder/domain_search.h"
 #include "encoder/frame_encoder.h"
 #include "encoder/frame_simulator.h"
@@ -58,6 +59,7 @@ private:
     std::uint32_t bytesPerSample;
     DomainTables tables;
     CollageSearch collage;
+    DomainPool pool;
     FrameSimulator simulator;
     FrameSimulator baseSimulator;
     std::vector<double> baseFrame;

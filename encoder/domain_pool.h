@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "encoder/domain_search.h"
+
+namespace ZOLFencoding {
+
+// Domains from anywhere in a frame whose shape is nearly a ramp and a bend,
+// for a render's blocks of one base-rate sample. Within one base-rate
+// sample an upsampled signal is smooth: what a block needs is a slope and a
+// little curvature. The domains around a block hold the same signal
+// squeezed to half its length, which is smooth only where the signal's
+// content lies well below the base rate's Nyquist frequency; where it
+// reaches up to it (speech at 22.05 kHz and below, noise), the nearby
+// domains wiggle, and the smooth ones lie elsewhere in the frame (in a
+// vowel's strong low partials, say). The pool keeps, per size and per mix
+// of slope and bend, the start whose domain is the most purely that mix,
+// so that every block can try them all at a fixed cost.
+//
+// Not bit-exact: the caller rebuilds the frame with the decoder's
+// arithmetic.
+class DomainPool {
+public:
+    DomainPool(const DomainTables& tables, std::uint32_t samplesPerFrame);
+
+    // A new frame; `target` holds its samplesPerFrame x U target values.
+    void reset(const double* target);
+
+    // As CollageSearch::fit, over the pool: the candidate whose estimated
+    // error is lowest, when one is below `below`.
+    bool fit(const double* residual, double targetEnergy, double below, DomainCandidate& best) const;
+
+    std::size_t size() const { return entries.size(); }
+
+private:
+    struct Entry {
+        std::uint32_t start = 0;
+        double energy = 0.0; // of the mean-removed domain
+        double sum = 0.0;    // of the domain before its mean is removed
+    };
+
+    const DomainTables& tables;
+    std::uint32_t factor;
+    std::int64_t lastStart = -1; // of the largest index allowed; -1: none
+    std::vector<double> pairs;
+    std::vector<double> slope, bend; // unit ramp and bend shapes, mean-free, orthogonal
+    std::vector<Entry> entries;
+    std::vector<double> purity; // per bucket, of its entry
+    std::vector<std::int64_t> bucketEntry;
+};
+
+} // namespace ZOLFencoding
