@@ -107,6 +107,7 @@ int runDecode(const DecodeOptions& options, std::ostream& out)
     WaveWriter writer = file.isStream()
                             ? WaveWriter(file.descriptor(), displayName(options.output), format, dataBytes)
                             : WaveWriter(file.descriptor(), displayName(options.output), format);
+    writer.setTags(facts.tags);
     const double audioSeconds = static_cast<double>(facts.superFrameCount * facts.samplesPerSuperFrame) /
                                 static_cast<double>(facts.header.sampleRate);
     ProgressBar progress(!options.quiet && ProgressBar::stderrIsTerminal(), audioSeconds);

@@ -1,5 +1,7 @@
 #include "cli/encode_command.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -109,6 +111,41 @@ void warnAfterCoding(const ZOLFencoding::AudioFileReader& input, const ZOLFencod
                  << (summary.clippedSamples == 1 ? "" : "s") << " beyond full scale (+-1.0) clipped\n";
 }
 
+// A tag's id from the name the user gave: a common name, or four letters.
+std::uint32_t tagIdFor(const std::string& name)
+{
+    std::string lower = name;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (const auto id = zolf::infoTagIdNamed(lower))
+        return *id;
+    if (name.size() == 4 && std::all_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'Z'; }))
+        return static_cast<std::uint32_t>(name[0]) | static_cast<std::uint32_t>(name[1]) << 8 |
+               static_cast<std::uint32_t>(name[2]) << 16 | static_cast<std::uint32_t>(name[3]) << 24;
+    throw usageError("--tag " + name + "=...: no such tag; use title, artist, album, date, genre, tracknumber, "
+                     "comment, copyright, software, or a four-letter INFO id such as IENG");
+}
+
+// The input's tags (unless dropped) with each --tag added or replacing the
+// tag of its name.
+std::vector<zolf::Tag> tagsFor(std::vector<zolf::Tag> tags, const EncodeOptions& options)
+{
+    if (options.noTags)
+        tags.clear();
+    for (const std::string& argument : options.tags) {
+        const std::size_t equals = argument.find('=');
+        if (equals == std::string::npos || equals == 0)
+            throw usageError("--tag " + argument + ": write NAME=VALUE");
+        const zolf::Tag tag{tagIdFor(argument.substr(0, equals)), argument.substr(equals + 1)};
+        const auto same = std::find_if(tags.begin(), tags.end(), [&](const zolf::Tag& t) { return t.id == tag.id; });
+        if (same != tags.end())
+            *same = tag;
+        else
+            tags.push_back(tag);
+    }
+    return tags;
+}
+
 } // namespace
 
 CLI::App* addEncodeCommand(CLI::App& app, EncodeOptions& options)
@@ -148,6 +185,10 @@ CLI::App* addEncodeCommand(CLI::App& app, EncodeOptions& options)
             },
             "HZ > 0"))
         ->excludes(lossless);
+    command->add_option("--tag", options.tags,
+                        "NAME=VALUE: add or replace a tag (title, artist, album, date, genre, tracknumber, comment, "
+                        "copyright, software, or a four-letter INFO id); may be repeated");
+    command->add_flag("--no-tags", options.noTags, "Drop the input's own tags (--tag still adds)");
     addThreadsOption(*command, s.threads, "Encoding threads");
     command->add_flag("-q,--quiet", options.quiet, "No progress bar and no summary");
     return command;
@@ -160,6 +201,7 @@ int runEncode(const EncodeOptions& options, std::ostream& out, std::ostream& war
         throw usageError(displayName(options.output) + ": is the input file; write the output under another name");
     try {
         ZOLFencoding::AudioFileReader input(options.input);
+        input.replaceTags(tagsFor(input.format().tags, options));
         // Refuses what cannot be coded before any output file exists.
         const ZOLFencoding::StreamLayout plan =
             ZOLFencoding::planStream(input.format(), input.frames(), options.settings);

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "encoder/stream_layout.h"
 
@@ -15,6 +17,8 @@ struct EncodeOptions {
     std::filesystem::path input;
     std::filesystem::path output;
     ZOLFencoding::EncodeSettings settings;
+    std::vector<std::string> tags; // NAME=VALUE, added to or replacing the input's
+    bool noTags = false;           // the input's own tags are dropped
     bool quiet = false;
 };
 

@@ -130,6 +130,8 @@ void writeZolfListing(const StreamFacts& facts, const ZolfSummary& summary, std:
     if (summary.length.undecodedSamples != 0)
         listing.row("undecoded tail", std::to_string(summary.length.undecodedSamples) +
                                           " samples after the last whole super-frame");
+    for (const zolf::Tag& tag : facts.tags)
+        listing.row(zolf::infoTagName(tag.id), tag.value);
     if (summary.factors.empty()) {
         listing.row("output rates", "none");
         listing.row("decoder", "cannot be built: " + std::string(zolf::describeOpenFault(summary.fault)));
@@ -158,6 +160,10 @@ Json zolfJson(const StreamFacts& facts, const ZolfSummary& summary)
                  {"upsampleFactors", summary.factors}};
     const zolf::TrueLength& length = facts.header.trueLength;
     json["recordedLength"] = length.frames != 0 ? Json{{"frames", length.frames}, {"rate", length.rate}} : Json(nullptr);
+    Json tags = Json::object();
+    for (const zolf::Tag& tag : facts.tags)
+        tags[zolf::infoTagName(tag.id)] = tag.value;
+    json["tags"] = tags;
     if (facts.header.trueLengthIgnored != 0)
         json["recordedLengthIgnored"] = true;
     if (summary.factors.empty())

@@ -13,6 +13,7 @@
 #include "format/output_defaults.h"
 #include "platform/file.h"
 #include "stream/stream_parser.h"
+#include "stream/stream_tags.h"
 #include "stream/why_not_decoded.h"
 #include "superframe/channels_mixing.h"
 
@@ -95,6 +96,7 @@ StreamFacts inspectStream(const std::filesystem::path& file)
         facts.dataFrames = zolf::dataFrames(h.dataSize, h.blockAlign);
         facts.samplesPerSuperFrame = zolf::baseSamplesPerSuperFrame(h.zolfWords);
         facts.superFrameCount = zolf::wholeSuperFrames(facts.dataFrames, h.zolfWords);
+        facts.tags = zolf::readStreamTags(handle, h);
         return facts;
     }
 

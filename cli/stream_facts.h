@@ -10,6 +10,7 @@
 #include "stream/stream_description.h"
 #include "stream/stream_header.h"
 #include "stream/why_not_decoded.h"
+#include "format/info_tags.h"
 
 namespace zolfcli {
 
@@ -38,6 +39,7 @@ struct StreamFacts {
     std::uint64_t dataFrames = 0;         // data-chunk frames, decoded or not
     std::uint64_t samplesPerSuperFrame = 0; // F x N base-rate samples
     std::uint64_t superFrameCount = 0;
+    std::vector<zolf::Tag> tags; // title, artist ... the stream carries
 };
 
 // Reads a file's description. Throws an input error, naming the file, when

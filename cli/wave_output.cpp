@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "cli/cli_error.h"
+#include "encoder/sndfile_tags.h"
 #include "cli/wave_layout.h"
 
 namespace zolfcli {
@@ -203,6 +204,12 @@ WaveWriter::WaveWriter(int descriptor, const std::string& name, const WaveFormat
     const WaveLayout layout = waveLayoutFor(name, format, dataBytes);
     trailer = layout.trailer;
     writeToStream(layout.header.data(), layout.header.size());
+}
+
+void WaveWriter::setTags(const std::vector<zolf::Tag>& tags)
+{
+    if (sound != nullptr)
+        ZOLFencoding::writeSndfileTags(sound, tags);
 }
 
 WaveWriter::~WaveWriter()

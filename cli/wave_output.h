@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "format/info_tags.h"
+
 struct sf_private_tag;
 
 namespace zolfcli {
@@ -70,6 +72,9 @@ public:
     WaveWriter(const WaveWriter&) = delete;
     WaveWriter& operator=(const WaveWriter&) = delete;
 
+    // Stores the tags in the file (WAVE LIST/INFO, FLAC Vorbis comments,
+    // AIFF names), before the first sample; a stream carries none.
+    void setTags(const std::vector<zolf::Tag>& tags);
     // Whole sample frames only. Throws an input error when the write fails.
     void write(const std::uint8_t* bytes, std::size_t count);
     // Completes the header; throws an input error when that fails.

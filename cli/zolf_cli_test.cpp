@@ -1118,6 +1118,9 @@ TEST(ZolfCli, ASignalTheMomentTheTemporaryFileAppearsLeavesNothing)
     const fs::path folder = tempPath("window");
     fs::create_directories(folder);
     const fs::path out = folder / "out.wav";
+    const fs::path reference = tempPath("window-reference.wav");
+    ASSERT_EQ(zolf({"decode", f.stereo16.string(), "-o", reference.string(), "--quiet"}).status, 0);
+    const std::string complete = slurp(reference);
     const int watch = inotify_init1(IN_CLOEXEC);
     ASSERT_GE(watch, 0);
     ASSERT_GE(inotify_add_watch(watch, folder.c_str(), IN_CREATE), 0);
@@ -1137,16 +1140,65 @@ TEST(ZolfCli, ASignalTheMomentTheTemporaryFileAppearsLeavesNothing)
         int status = 0;
         waitpid(child, &status, 0);
         ASSERT_GT(got, 0);
+        // A signal after the rename finds the output complete.
         if (WIFSIGNALED(status)) {
             ++interrupted;
             EXPECT_EQ(WTERMSIG(status), signalNumber);
-            EXPECT_FALSE(fs::exists(out)) << "round " << round;
+            if (fs::exists(out)) {
+                EXPECT_EQ(slurp(out), complete) << "round " << round;
+            }
         }
         EXPECT_FALSE(hasTemporaryFileFor(out)) << "round " << round;
         fs::remove(out);
     }
     close(watch);
     EXPECT_GT(interrupted, 0) << "no signal arrived while the decode ran";
+}
+
+// Tags go from the input through the stream into decoded files; --tag adds
+// or replaces one, --no-tags drops the input's.
+TEST(ZolfCli, TagsSurviveEncodeAndDecode)
+{
+    const Fixtures f;
+    const fs::path input = tempPath("tagged-input.wav");
+    {
+        SF_INFO info{};
+        info.samplerate = 44100;
+        info.channels = 1;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        SNDFILE* sound = sf_open(input.c_str(), SFM_WRITE, &info);
+        ASSERT_NE(sound, nullptr);
+        sf_set_string(sound, SF_STR_TITLE, "Old title");
+        sf_set_string(sound, SF_STR_ALBUM, "An album");
+        const std::vector<short> samples(9000, 1000);
+        sf_write_short(sound, samples.data(), static_cast<sf_count_t>(samples.size()));
+        sf_close(sound);
+    }
+    const fs::path stream = tempPath("tagged.zolf.wav");
+    ASSERT_EQ(zolf({"encode", input.string(), "-o", stream.string(), "-q", "--tag", "title=Étude", "--tag",
+                    "ARTIST=Someone"})
+                  .status,
+              0);
+    const nlohmann::json info = nlohmann::json::parse(zolf({"info", "--json", stream.string()}).out);
+    EXPECT_EQ(info["tags"], (nlohmann::json{{"title", "Étude"}, {"album", "An album"}, {"artist", "Someone"}}));
+    EXPECT_NE(zolf({"info", stream.string()}).out.find("Étude"), std::string::npos);
+
+    for (const char* type : {"flac", "wav"}) {
+        SCOPED_TRACE(type);
+        const fs::path decoded = tempPath(std::string("tagged-decoded.") + type);
+        ASSERT_EQ(zolf({"decode", stream.string(), "-o", decoded.string(), "-q"}).status, 0);
+        SF_INFO read{};
+        SNDFILE* sound = sf_open(decoded.c_str(), SFM_READ, &read);
+        ASSERT_NE(sound, nullptr);
+        EXPECT_STREQ(sf_get_string(sound, SF_STR_TITLE), "Étude");
+        EXPECT_STREQ(sf_get_string(sound, SF_STR_ARTIST), "Someone");
+        sf_close(sound);
+    }
+
+    const fs::path bare = tempPath("bare.zolf.wav");
+    ASSERT_EQ(zolf({"encode", input.string(), "-o", bare.string(), "-q", "--no-tags"}).status, 0);
+    EXPECT_EQ(nlohmann::json::parse(zolf({"info", "--json", bare.string()}).out)["tags"], nlohmann::json::object());
+    EXPECT_EQ(zolf({"encode", input.string(), "-o", tempPath("x.wav").string(), "--tag", "mood=calm"}).status, 2);
 }
 
 } // namespace

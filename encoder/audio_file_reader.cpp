@@ -8,6 +8,7 @@
 #include <sndfile.h>
 
 #include "encoder/encode_error.h"
+#include "encoder/sndfile_tags.h"
 #include "stream/stream_description.h"
 
 namespace ZOLFencoding {
@@ -98,27 +99,6 @@ std::uint64_t headerFrames(SNDFILE* handle, const SF_INFO& info)
 
 constexpr std::uint64_t blockFrames = 1 << 16;
 
-// The tags libsndfile reads of WAVE LIST/INFO and BWF fields, FLAC and
-// Vorbis comments and AIFF names, under the INFO ids they are stored as.
-std::vector<zolf::Tag> readTags(SNDFILE* handle)
-{
-    constexpr struct {
-        int string;
-        const char* name;
-    } strings[] = {
-        {SF_STR_TITLE, "title"},     {SF_STR_ARTIST, "artist"},   {SF_STR_ALBUM, "album"},
-        {SF_STR_DATE, "date"},       {SF_STR_GENRE, "genre"},     {SF_STR_TRACKNUMBER, "tracknumber"},
-        {SF_STR_COMMENT, "comment"}, {SF_STR_COPYRIGHT, "copyright"}, {SF_STR_SOFTWARE, "software"},
-    };
-    std::vector<zolf::Tag> tags;
-    for (const auto& entry : strings) {
-        const char* value = sf_get_string(handle, entry.string);
-        if (value != nullptr && *value != '\0')
-            tags.push_back(zolf::Tag{*zolf::infoTagIdNamed(entry.name), value});
-    }
-    return tags;
-}
-
 } // namespace
 
 struct AudioFileReader::Sound {
@@ -163,7 +143,7 @@ AudioFileReader::AudioFileReader(const std::filesystem::path& file) : name(file.
     description.formatName = containerName(info.format) + ", " +
                              (description.floatingPoint ? std::string("floating point")
                                                         : std::to_string(width.bits) + "-bit");
-    description.tags = readTags(sound->handle);
+    description.tags = readSndfileTags(sound->handle);
     frameCount = static_cast<std::uint64_t>(info.frames);
     announced = headerFrames(sound->handle, info);
     if (width.reading != Reading::integer) {
