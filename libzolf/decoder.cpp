@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "libzolf/decoder_open.h"
 #include "libzolf/frame_reader.h"
@@ -19,9 +20,17 @@ struct zolf_decoder {
     {
         factor = opened.factor;
         outputBits = opened.outputBits;
+        for (zolf::Tag& tag : opened.tags)
+            tags.push_back({zolf::infoTagName(tag.id), std::move(tag.value)});
     }
 
+    struct NamedTag {
+        std::string name;
+        std::string value;
+    };
+
     StreamHeader header;
+    std::vector<NamedTag> tags;
     std::uint32_t factor = 1;
     int outputBits = 0;
     zolfapi::FrameReader reader;
@@ -208,6 +217,21 @@ zolf_status zolf_decoder_status(const zolf_decoder* decoder)
 std::int64_t zolf_decoder_bad_super_frame(const zolf_decoder* decoder)
 {
     return decoder == nullptr ? -1 : decoder->reader.badSuperFrame();
+}
+
+int zolf_decoder_tag_count(const zolf_decoder* decoder)
+{
+    return decoder == nullptr ? -1 : static_cast<int>(decoder->tags.size());
+}
+
+const char* zolf_decoder_tag(const zolf_decoder* decoder, int index, const char** name)
+{
+    if (decoder == nullptr || index < 0 || static_cast<std::size_t>(index) >= decoder->tags.size())
+        return nullptr;
+    const auto& tag = decoder->tags[static_cast<std::size_t>(index)];
+    if (name != nullptr)
+        *name = tag.name.c_str();
+    return tag.value.c_str();
 }
 
 void zolf_decoder_close(zolf_decoder* decoder) { delete decoder; }

@@ -8,6 +8,7 @@
 #include "stream/decoder_factory.h"
 #include "stream/output_choice.h"
 #include "stream/stream_parser.h"
+#include "stream/stream_tags.h"
 #include "stream/why_not_decoded.h"
 
 namespace zolfapi {
@@ -30,14 +31,14 @@ platform::File openFile(const StreamOrigin& origin)
 // The name messages give the stream.
 std::string nameOf(const StreamOrigin& origin) { return origin.source != nullptr ? "stream" : origin.path; }
 
-StreamHeader readZolfHeader(const StreamOrigin& origin)
+void readZolfHeader(const StreamOrigin& origin, OpenedStream& stream)
 {
     platform::File file = openFile(origin);
-    StreamHeader header = parseStreamHeader(file);
-    if (!isZolfStream(header))
+    stream.header = parseStreamHeader(file);
+    if (!isZolfStream(stream.header))
         throw OpenFailure(ZOLF_ERROR_NOT_ZOLF,
-                          nameOf(origin) + ": " + zolf::notZolfStreamMessage(file, header));
-    return header;
+                          nameOf(origin) + ": " + zolf::notZolfStreamMessage(file, stream.header));
+    stream.tags = zolf::readStreamTags(file, stream.header);
 }
 
 std::uint32_t chooseFactor(const StreamOrigin& origin, const StreamHeader& header, int factor)
@@ -89,7 +90,7 @@ OpenedStream openStream(const StreamOrigin& origin, const zolf_decode_options& o
     if (options.factor < 0 || options.threads < 0)
         throw OpenFailure(ZOLF_ERROR_INVALID_ARGUMENT, "factor and threads must not be negative");
     OpenedStream stream;
-    stream.header = readZolfHeader(origin);
+    readZolfHeader(origin, stream);
     stream.factor = chooseFactor(origin, stream.header, options.factor);
     stream.outputBits = chooseBits(origin, stream.header, options.output_bits);
     stream.decoders = openDecoders(origin, stream, static_cast<unsigned>(options.threads));

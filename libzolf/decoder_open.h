@@ -4,6 +4,9 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
+
+#include "format/info_tags.h"
 
 #include "decoding/parallel_decoder.h"
 #include "platform/byte_source.h"
@@ -33,6 +36,7 @@ struct StreamOrigin {
 // A stream opened for decoding at the factor and width the options chose.
 struct OpenedStream {
     StreamHeader header;
+    std::vector<zolf::Tag> tags;
     std::uint32_t factor = 1;
     int outputBits = 0;
     std::unique_ptr<zolf::ParallelDecoder> decoders;

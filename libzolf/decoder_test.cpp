@@ -15,6 +15,7 @@
 
 #include "tests/support/random_stream.h"
 #include "tests/support/zolf_file_builder.h"
+#include "format/info_tags.h"
 #include "zolf/zolf.h"
 
 namespace {
@@ -323,6 +324,34 @@ TEST(LibzolfProbe, AgreesFromMemoryAndThroughCallbacks)
     FileIo io{std::fopen(stream.c_str(), "rb")};
     EXPECT_EQ(zolf_probe_io(&fileCallbacks, &io), 1);
     std::fclose(io.file);
+}
+
+TEST(LibzolfDecoder, GivesTheStreamsTagsByName)
+{
+    zolftest::RandomStreamOptions options;
+    options.superFrames = 2;
+    zolftest::ZolfFileLayout layout = zolftest::randomStream(options);
+    const std::vector<zolf::Tag> tags = {{*zolf::infoTagIdNamed("title"), "Étude"},
+                                         {zolf::chunkId("IENG"), "someone"}};
+    const std::vector<std::uint8_t> list = zolf::encodeInfoList(tags);
+    std::size_t findBytes = 0;
+    for (const zolftest::Bytes& superFrame : layout.superFrames)
+        findBytes += superFrame.size();
+    layout.trailing.assign(findBytes & 1, 0); // chunks start at even positions
+    layout.trailing.insert(layout.trailing.end(), list.begin(), list.end());
+    const fs::path file = zolftest::writeTempFile(zolftest::buildZolfFile(layout), "tags.wav");
+    for (bool throughIo : {false, true}) {
+        Opened opened(file, throughIo, optionsFor(1));
+        ASSERT_NE(opened.decoder, nullptr) << zolf_last_error();
+        ASSERT_EQ(zolf_decoder_tag_count(opened.decoder), 2);
+        const char* name = nullptr;
+        EXPECT_STREQ(zolf_decoder_tag(opened.decoder, 0, &name), "Étude");
+        EXPECT_STREQ(name, "title");
+        EXPECT_STREQ(zolf_decoder_tag(opened.decoder, 1, &name), "someone");
+        EXPECT_STREQ(name, "IENG");
+        EXPECT_EQ(zolf_decoder_tag(opened.decoder, 2, &name), nullptr);
+    }
+    EXPECT_EQ(zolf_decoder_tag_count(nullptr), -1);
 }
 
 } // namespace

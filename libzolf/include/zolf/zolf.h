@@ -262,6 +262,17 @@ ZOLF_API zolf_status zolf_decoder_status(const zolf_decoder *decoder);
  * stop at a bad one. */
 ZOLF_API int64_t zolf_decoder_bad_super_frame(const zolf_decoder *decoder);
 
+/* The stream's tags (title, artist, album, ...), in the order the file holds
+ * them; 0 for a stream without any, -1 for NULL. */
+ZOLF_API int zolf_decoder_tag_count(const zolf_decoder *decoder);
+
+/* Tag `index`, 0 ... zolf_decoder_tag_count() - 1: its UTF-8 value, and its
+ * name in *name unless name is NULL: "title", "artist", "album", "date",
+ * "genre", "tracknumber", "comment", "copyright", "software", or the four
+ * letters of a RIFF INFO id without one of those names. NULL for an index
+ * out of range. The strings live as long as the decoder. */
+ZOLF_API const char *zolf_decoder_tag(const zolf_decoder *decoder, int index, const char **name);
+
 /* Frees the decoder and everything it holds; NULL is allowed. */
 ZOLF_API void zolf_decoder_close(zolf_decoder *decoder);
 
