@@ -63,6 +63,7 @@ for input in recording master; do
   for round in 1 2 3; do
     for i in "${!runs[@]}"; do
       read -r -a command <<< "${runs[$i]#*|}"
+      rm -f "$work/out.wav" # zolf refuses to replace an output without -f, which older builds lack
       timed "${command[@]}" >> "$work/times.$input.$i"
     done
   done

@@ -92,8 +92,8 @@ echo "== input: ${seconds} s stereo 16-bit 44.1 kHz plucked melody with reverb"
 echo "== fidelity at factor 1 and size"
 for setting in "--quality 10" "--quality 7" "--quality 4" "--lossless"; do
   # shellcheck disable=SC2086
-  "$zolf" encode "$work/in.wav" -o "$work/coded.wav" -q $setting
-  "$zolf" decode "$work/coded.wav" -o "$work/decoded.wav" --factor 1 --bits 16 -q
+  "$zolf" encode "$work/in.wav" -f -o "$work/coded.wav" -q $setting
+  "$zolf" decode "$work/coded.wav" -f -o "$work/decoded.wav" --factor 1 --bits 16 -q
   find=$(find_bytes "$work/coded.wav")
   printf '%-12s FIND %8.0f B/s   %s\n' "$setting" "$(echo "$find / $duration" | bc -l)" \
     "$(compare "$work/in.wav" "$work/decoded.wav" 16)"
@@ -105,9 +105,9 @@ else
 fi
 
 echo "== speed, default quality ($(printf %.0f "$duration") s of audio)"
-all=$(elapsed "$zolf" encode "$work/in.wav" -o "$work/speed.wav" -q)
-two=$(elapsed "$zolf" encode "$work/in.wav" -o "$work/speed.wav" -q --threads 2)
-one=$(elapsed "$zolf" encode "$work/in.wav" -o "$work/speed.wav" -q --threads 1)
+all=$(elapsed "$zolf" encode "$work/in.wav" -f -o "$work/speed.wav" -q)
+two=$(elapsed "$zolf" encode "$work/in.wav" -f -o "$work/speed.wav" -q --threads 2)
+one=$(elapsed "$zolf" encode "$work/in.wav" -f -o "$work/speed.wav" -q --threads 1)
 fl=$(elapsed flac -8 -f -s "$work/in.wav" -o "$work/in.flac")
 for row in "zolf encode, $(nproc) threads:$all" "zolf encode, 2 threads:$two" "zolf encode, 1 thread:$one" "flac -8:$fl"; do
   t=${row##*:}

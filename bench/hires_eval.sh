@@ -76,8 +76,8 @@ echo "|---|---|---|---|---|---|---|"
 for entry in "${inputs[@]}"; do
   name=${entry%%|*}; in=${entry#*|}
   rate=$(soxi -r "$in"); high=$((rate * 4)); nyquist=$((rate / 2))
-  "$zolf" encode "$in" -o "$work/coded.wav" -q
-  "$zolf" decode "$work/coded.wav" -o "$work/ours.wav" --factor 4 -q
+  "$zolf" encode "$in" -f -o "$work/coded.wav" -q
+  "$zolf" decode "$work/coded.wav" -f -o "$work/ours.wav" --factor 4 -q
   sox "$in" -b 32 "$work/v.wav" rate -v "$high" 2>/dev/null
   sox "$in" -b 32 "$work/q.wav" rate -q "$high" 2>/dev/null
   $metrics linear "$in" "$work/lin.wav" 4
@@ -99,8 +99,8 @@ echo "| tone | largest image: ours | rate -q | hold |"
 echo "|---|---|---|---|"
 for tone in 1000 5000 10000 15000; do
   sox -r 44100 -n -b 16 -c 2 "$work/tone.wav" synth 5 sine "$tone" vol 0.5
-  "$zolf" encode "$work/tone.wav" -o "$work/coded.wav" -q
-  "$zolf" decode "$work/coded.wav" -o "$work/ours.wav" --factor 4 -q
+  "$zolf" encode "$work/tone.wav" -f -o "$work/coded.wav" -q
+  "$zolf" decode "$work/coded.wav" -f -o "$work/ours.wav" --factor 4 -q
   sox "$work/tone.wav" -b 32 "$work/q.wav" rate -q 176400 2>/dev/null
   $metrics hold "$work/tone.wav" "$work/hold.wav" 4
   echo "| $((tone / 1000)) kHz | $($metrics image "$work/ours.wav" "$tone" 22050) dB | $($metrics image "$work/q.wav" "$tone" 22050) dB | $($metrics image "$work/hold.wav" "$tone" 22050) dB |"
@@ -123,11 +123,11 @@ for entry in "${masters[@]}"; do
   IFS='|' read -r name in base <<< "$entry"
   rate=$(soxi -r "$in"); factor=$((rate / base))
   sox "$in" -b 24 "$work/base.wav" rate -v "$base" 2>/dev/null
-  "$zolf" encode "$in" -o "$work/master.zolf.wav" -q --base-rate "$base"
-  "$zolf" decode "$work/master.zolf.wav" -o "$work/m.wav" --factor "$factor" -q
+  "$zolf" encode "$in" -f -o "$work/master.zolf.wav" -q --base-rate "$base"
+  "$zolf" decode "$work/master.zolf.wav" -f -o "$work/m.wav" --factor "$factor" -q
   sox "$work/base.wav" -b 32 "$work/v.wav" rate -v "$rate" 2>/dev/null
-  "$zolf" encode "$work/base.wav" -o "$work/default.zolf.wav" -q
-  "$zolf" decode "$work/default.zolf.wav" -o "$work/d.wav" --factor "$factor" -q
+  "$zolf" encode "$work/base.wav" -f -o "$work/default.zolf.wav" -q
+  "$zolf" decode "$work/default.zolf.wav" -f -o "$work/d.wav" --factor "$factor" -q
   flac -8 -s -f "$in" -o "$work/in.flac" 2>/dev/null
   echo "| $name | $($metrics above "$in" $((base / 2))) dB | $($metrics snr "$in" "$work/m.wav") |" \
        "$($metrics master_ceiling "$in" "$work/master.zolf.wav" "$factor") | $($metrics snr "$in" "$work/v.wav") |" \
@@ -136,7 +136,7 @@ for entry in "${masters[@]}"; do
 done
 
 echo
-speed() { "$zolf" encode "$@" -o "$work/speed.wav" | grep -o '[0-9.]*x realtime on [0-9]* threads\?'; }
+speed() { "$zolf" encode "$@" -f -o "$work/speed.wav" | grep -o '[0-9.]*x realtime on [0-9]* threads\?'; }
 sox "$work/midi1.wav" "$work/midi1x3.wav" repeat 2
 echo "default mode, 60 s MIDI: $(speed "$work/midi1x3.wav"); $(speed "$work/midi1x3.wav" -j 1)"
 sox "$work/m176.wav" "$work/m176x3.wav" repeat 2

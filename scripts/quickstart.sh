@@ -13,7 +13,7 @@ sample=samples/fractal-etude.wav
 out=build/fractal-etude-hires.wav
 build/native/zolf info "$sample"
 echo
-build/native/zolf decode "$sample" -o "$out"
+build/native/zolf decode "$sample" -f -o "$out"
 echo
 build/native/zolf info "$out"
 echo

@@ -13,7 +13,7 @@ word_at() { od -An -t u4 -j "$2" -N 4 "$1" | tr -d ' '; }
 for factor in 1 2 4; do
   raw=$work/launch-$factor.raw wav=$work/cli-$factor.wav
   gst-launch-1.0 -q filesrc location="$input" ! zolfdec factor="$factor" ! filesink location="$raw"
-  "$zolf" decode "$input" -o "$wav" --factor "$factor" --quiet
+  "$zolf" decode "$input" -f -o "$wav" --factor "$factor" --quiet
   raw_bytes=$(stat -c %s "$raw")
   # The data chunk is the WAVE file's last: its header, then the samples.
   header_at=$(( $(stat -c %s "$wav") - raw_bytes - 8 ))
