@@ -80,6 +80,8 @@ for entry in "${cases[@]}"; do
   verdict=same
   for threads in 0 1 3; do
     jobs=(); [ "$threads" != 0 ] && jobs=(-j "$threads")
+    # zolf refuses to replace an output without -f, which older builds lack.
+    rm -f "$work/before-$threads.wav" "$work/after-$threads.wav"
     "$before" encode "$work/$input" -o "$work/before-$threads.wav" -q "${extra[@]}" "${jobs[@]}"
     "$after" encode "$work/$input" -o "$work/after-$threads.wav" -q "${extra[@]}" "${jobs[@]}"
   done
