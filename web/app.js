@@ -65,7 +65,12 @@ function showStream(name, facts) {
       : `Not a ZOLF stream (${facts.notZolfReason}): it plays as ordinary audio at its own rate, with nothing rendered above it.`;
   if (facts.isZolf) {
     const channels = facts.zolf.channelCount;
+    const tags = facts.tags ?? {};
+    const heading = [tags.title, tags.artist].filter(Boolean).join(' — ');
+    if (heading) $('file-name').textContent = `${heading} (${name})`;
     setFacts([
+      ...(tags.title ? [['Title', tags.title]] : []),
+      ...(tags.artist ? [['Artist', tags.artist]] : []),
       ['Base rate', formatRate(facts.fmt.sampleRate)],
       ['Channels', `${channels}${channels !== facts.fmt.channels ? ` (data chunk: ${facts.fmt.channels})` : ''}`],
       ['Bits per sample', `${facts.fmt.bitsPerSample}`],

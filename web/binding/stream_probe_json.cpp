@@ -11,6 +11,7 @@
 #include "stream/decoder_factory.h"
 #include "stream/stream_description.h"
 #include "stream/stream_parser.h"
+#include "stream/stream_tags.h"
 #include "stream/true_length.h"
 #include "stream/why_not_decoded.h"
 #include "superframe/channels_mixing.h"
@@ -44,7 +45,7 @@ JsonObject fmtJson(const StreamDescription& d)
     return fmt;
 }
 
-std::string zolfJson(const std::string& name, const StreamDescription& d,
+std::string zolfJson(const std::string& name, const StreamDescription& d, platform::File& file,
                      const StreamHeader& header)
 {
     const auto& words = header.zolfWords;
@@ -84,6 +85,11 @@ std::string zolfJson(const std::string& name, const StreamDescription& d,
         json.add("recordedLengthIgnored", true);
     if (factors.empty())
         json.add("decoderFault", zolf::describeOpenFault(decoderFault(header, 1)));
+    // As zolf info --json gives them: by name, in the file's order.
+    JsonObject tags;
+    for (const zolf::Tag& tag : zolf::readStreamTags(file, header))
+        tags.add(zolf::infoTagName(tag.id), tag.value);
+    json.add("tags", tags);
     return json.text();
 }
 
@@ -128,7 +134,7 @@ std::string streamFactsJson(const std::filesystem::path& file, const std::string
         throw Refusal(named(name, "cannot be opened"));
     const StreamHeader header = parseStreamHeader(handle);
     if (description.isZolf == 1)
-        return zolfJson(name, description, header);
+        return zolfJson(name, description, handle, header);
     if (header.riffId != zolf::riffChunkId || header.waveId != zolf::waveFormId)
         throw Refusal(named(name, "not a RIFF/WAVE file"));
     return waveJson(name, handle, header);
