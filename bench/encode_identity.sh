@@ -45,7 +45,7 @@ render_midi "$midi/be_sharp_bw_redfarn.mid" 48000 24 "$work/midi48-24.wav"
 render_midi "$midi/city_blues_redfarn.mid" 88200 24 "$work/master88.wav"
 render_midi "$midi/be_sharp_bw_redfarn.mid" 96000 16 "$work/master96.wav"
 sox /usr/share/sounds/alsa/{Front_Center,Front_Left,Front_Right,Rear_Center}.wav -b 16 "$work/speech.wav"
-sox "$work/speech.wav" "$work/speech11.wav" rate 11025
+sox -D "$work/speech.wav" "$work/speech11.wav" rate 11025
 sox -r 44100 -n -b 16 -c 2 "$work/tones.wav" synth "$seconds" sine 1000 sine 15000 vol 0.5
 sox -r 22050 -n -b 16 -c 1 "$work/sweep22.wav" synth "$seconds" sine 100-11000 vol 0.5
 sox -r 176400 -n -b 24 -c 2 "$work/master176.wav" synth "$((seconds / 2 + 1))" square 220 sawtooth 330 vol 0.3

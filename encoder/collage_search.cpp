@@ -11,29 +11,28 @@ namespace ZOLFencoding {
 
 namespace {
 
-// The candidates of a block are scored two at a time, in vectors that GCC
-// and Clang lower to what the machine has (SSE2 on x86-64, NEON on arm64).
-// Every lane does the IEEE operations of the scalar code in the same
-// order, so the scores, and the pick, are those of one candidate at a time.
-constexpr std::uint32_t lanes = 2;
+// The candidates of a block are scored four at a time, in vectors that GCC
+// and Clang lower to what the machine has (two SSE2 or NEON registers, or
+// one AVX2 register where bestStartOf is cloned for it). Every lane does
+// the IEEE operations of the scalar code in the same order, so the scores,
+// and the pick, are those of one candidate at a time, on any machine.
+constexpr std::uint32_t lanes = 4;
 using Doubles = double __attribute__((vector_size(lanes * sizeof(double))));
 using Masks = std::int64_t __attribute__((vector_size(lanes * sizeof(double))));
 
-Doubles load(const double* values)
+// Vectors pass by reference only: their calling convention would differ
+// between the clones.
+[[gnu::always_inline]] inline void load(Doubles& v, const double* values) { std::memcpy(&v, values, sizeof v); }
+
+// v = yes in the lanes where mask is set.
+[[gnu::always_inline]] inline void choose(Doubles& v, const Masks& mask, const Doubles& yes)
 {
-    Doubles v;
-    std::memcpy(&v, values, sizeof v);
-    return v;
+    v = reinterpret_cast<Doubles>((reinterpret_cast<Masks>(yes) & mask) | (reinterpret_cast<Masks>(v) & ~mask));
 }
 
-Doubles select(Masks mask, Doubles yes, Doubles no)
+[[gnu::always_inline]] inline void clearSign(Doubles& v)
 {
-    return reinterpret_cast<Doubles>((reinterpret_cast<Masks>(yes) & mask) | (reinterpret_cast<Masks>(no) & ~mask));
-}
-
-Doubles magnitude(Doubles v)
-{
-    return reinterpret_cast<Doubles>(reinterpret_cast<Masks>(v) & std::numeric_limits<std::int64_t>::max());
+    v = reinterpret_cast<Doubles>(reinterpret_cast<Masks>(v) & std::numeric_limits<std::int64_t>::max());
 }
 
 // A block's window of domain starts: the block's residual and its mean,
@@ -88,7 +87,7 @@ double gainAt(const Starts& starts, std::uint32_t factor, std::uint32_t j)
 // zero; a start whose gain is not a number is never picked, unless it is
 // the first, as in such a scan.
 template <std::uint32_t U>
-std::uint32_t bestStart(const Starts& starts, std::uint32_t factor, std::uint32_t count, double& gain)
+[[gnu::always_inline]] inline std::uint32_t bestStart(const Starts& starts, std::uint32_t factor, std::uint32_t count, double& gain)
 {
     const std::uint32_t u = U != 0 ? U : factor;
     gain = gainAt<U>(starts, factor, 0);
@@ -96,7 +95,7 @@ std::uint32_t bestStart(const Starts& starts, std::uint32_t factor, std::uint32_
         return 0;
     Doubles best = Doubles{} - std::numeric_limits<double>::infinity();
     Masks bestIndex = Masks{};
-    Masks index = Masks{0, 1};
+    Masks index = Masks{0, 1, 2, 3};
     const Doubles mean = Doubles{} + starts.mean;
     const Doubles one = Doubles{} + 1.0;
     std::uint32_t j = 0;
@@ -104,20 +103,27 @@ std::uint32_t bestStart(const Starts& starts, std::uint32_t factor, std::uint32_
         const double* d = starts.pairs + j;
         Doubles f = Doubles{};
         Doubles b = Doubles{};
+        Doubles value;
         for (std::uint32_t m = 0; m < u; ++m) {
-            const Doubles pair = load(d + 2 * m);
-            f += starts.residual[m] * pair;
-            b += starts.residual[u - 1 - m] * pair;
+            load(value, d + 2 * m);
+            f += starts.residual[m] * value;
+            b += starts.residual[u - 1 - m] * value;
         }
-        const Doubles removed = mean * load(starts.sums + j);
-        const Doubles ff = magnitude(f - removed);
-        const Doubles bb = magnitude(b - removed);
-        const Doubles p = select(ff < bb, bb, ff);
-        const Doubles unclipped = p * load(starts.inverses + j);
-        const Doubles scale = select(one < unclipped, one, unclipped);
-        const Doubles g = scale * (2.0 * p - scale * load(starts.energies + j));
+        load(value, starts.sums + j);
+        const Doubles removed = mean * value;
+        Doubles ff = f - removed;
+        Doubles bb = b - removed;
+        clearSign(ff);
+        clearSign(bb);
+        Doubles p = ff;
+        choose(p, ff < bb, bb);
+        load(value, starts.inverses + j);
+        Doubles scale = p * value;
+        choose(scale, one < scale, one);
+        load(value, starts.energies + j);
+        const Doubles g = scale * (2.0 * p - scale * value);
         const Masks better = g > best;
-        best = select(better, g, best);
+        choose(best, better, g);
         bestIndex = (bestIndex & ~better) | (index & better);
     }
     std::uint32_t pick = 0;
@@ -139,21 +145,30 @@ std::uint32_t bestStart(const Starts& starts, std::uint32_t factor, std::uint32_
     return pick;
 }
 
-using BestStart = std::uint32_t (*)(const Starts&, std::uint32_t, std::uint32_t, double&);
+// On x86-64 Linux with GCC, a second copy for AVX2 is chosen when the
+// program loads, where the machine has it. It never fuses a multiply and
+// an add (-ffp-contract=off), so it picks what the first would.
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__)
+#define ZOLF_CANDIDATE_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define ZOLF_CANDIDATE_CLONES
+#endif
 
-BestStart bestStartFor(std::uint32_t factor)
+ZOLF_CANDIDATE_CLONES std::uint32_t bestStartOf(const Starts& starts, std::uint32_t factor, std::uint32_t count,
+                                                double& gain)
 {
     switch (factor) {
     case 2:
-        return bestStart<2>;
+        return bestStart<2>(starts, factor, count, gain);
     case 4:
-        return bestStart<4>;
+        return bestStart<4>(starts, factor, count, gain);
     case 8:
-        return bestStart<8>;
+        return bestStart<8>(starts, factor, count, gain);
     default:
-        return bestStart<0>;
+        return bestStart<0>(starts, factor, count, gain);
     }
 }
+
 
 } // namespace
 
@@ -216,7 +231,7 @@ bool CollageSearch::fit(std::uint32_t position, const double* residual, double t
     // The best gain before rounding picks the domain; only that one gets
     // its scale rounded.
     double gain = 0.0;
-    const std::uint32_t pick = bestStartFor(factor)(starts, factor, count, gain);
+    const std::uint32_t pick = bestStartOf(starts, factor, count, gain);
     if (!(gain > 0.0))
         return false;
     double forward = 0.0;
