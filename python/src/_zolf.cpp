@@ -9,12 +9,16 @@
 #include <pybind11/pybind11.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <mutex>
-#include <optional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <zolf/zolf.h>
@@ -50,6 +54,86 @@ PyObject* errorType = nullptr;
         error.attr("__cause__") = cause;
     PyErr_SetObject(errorType, error.ptr());
     throw py::error_already_set();
+}
+
+// Interpreter shutdown. Python ends a thread that takes the GIL back once
+// shutdown has begun by unwinding its stack from inside the call, which
+// libzolf's threads (in a file object's callback) cannot survive. So zolf's
+// atexit hook, which runs before that, raises `exiting`: from then on
+// callbacks fail without touching Python, the hook waits for those already
+// running, and a (daemon) thread coming to or back from libzolf, other
+// than the one shutting down, waits for the process to end.
+std::atomic<bool> exiting{false};
+std::atomic<int> callbacksRunning{0};
+std::atomic<std::thread::id> exitingThread{};
+
+void abortLiveEncoders();
+
+void onExit()
+{
+    exitingThread = std::this_thread::get_id();
+    exiting = true;
+    PyThreadState* state = PyEval_SaveThread();
+    for (int waited = 0; callbacksRunning.load() > 0 && waited < 2000; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    abortLiveEncoders();
+    PyEval_RestoreThread(state);
+}
+
+bool otherThreadWhileExiting()
+{
+    return exiting.load() && std::this_thread::get_id() != exitingThread.load();
+}
+
+[[noreturn]] void waitForTheEnd()
+{
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::hours(24));
+}
+
+// The GIL released for the life of the object, for libzolf to work; kept
+// by the thread shutting down, whose callbacks no longer need it.
+class WithoutGil {
+public:
+    WithoutGil()
+    {
+        if (!exiting.load()) {
+            state = PyEval_SaveThread();
+        } else if (otherThreadWhileExiting()) {
+            PyEval_SaveThread();
+            waitForTheEnd();
+        }
+    }
+    // Not noexcept: a thread that checked just before shutdown began may
+    // still be ended by Python in PyEval_RestoreThread, by an unwinding
+    // that must be let through.
+    ~WithoutGil() noexcept(false)
+    {
+        if (state == nullptr)
+            return;
+        if (otherThreadWhileExiting())
+            waitForTheEnd();
+        PyEval_RestoreThread(state);
+    }
+    WithoutGil(const WithoutGil&) = delete;
+    WithoutGil& operator=(const WithoutGil&) = delete;
+
+private:
+    PyThreadState* state = nullptr;
+};
+
+// A callback's body run with the GIL, or `failure` once shutdown has begun.
+template <typename T, typename Body>
+T withGil(T failure, const Body& body)
+{
+    struct Counted {
+        Counted() { ++callbacksRunning; }
+        ~Counted() { --callbacksRunning; }
+    } counted;
+    if (exiting.load())
+        return failure;
+    py::gil_scoped_acquire gil;
+    return body();
 }
 
 // What a failing call left in zolf_last_error(), read at once: the next
@@ -92,13 +176,12 @@ public:
 
     static std::int64_t read(void* user, void* buffer, std::int64_t bytes)
     {
-        py::gil_scoped_acquire gil;
-        return static_cast<PythonFile*>(user)->guard(-1, [&] { return static_cast<PythonFile*>(user)->readAll(buffer, bytes); });
+        auto* self = static_cast<PythonFile*>(user);
+        return self->guard<std::int64_t>(-1, [&] { return self->readAll(buffer, bytes); });
     }
 
     static int seek(void* user, std::int64_t offset)
     {
-        py::gil_scoped_acquire gil;
         auto* self = static_cast<PythonFile*>(user);
         return self->guard(-1, [&] {
             self->file.attr("seek")(self->base + offset);
@@ -110,18 +193,24 @@ public:
 
     static int write(void* user, const void* buffer, std::int64_t bytes)
     {
-        py::gil_scoped_acquire gil;
-        return static_cast<PythonFile*>(user)->guard(-1, [&] { return static_cast<PythonFile*>(user)->writeAll(buffer, bytes); });
+        auto* self = static_cast<PythonFile*>(user);
+        return self->guard(-1, [&] { return self->writeAll(buffer, bytes); });
     }
 
     std::int64_t streamSize = -1;
 
 private:
-    // Runs a callback's body: a Python exception is kept for the caller of
-    // libzolf and becomes the callback's failure, so nothing unwinds
-    // through the library.
+    // Runs a callback's body with the GIL: a Python exception is kept for
+    // the caller of libzolf and becomes the callback's failure, so nothing
+    // unwinds through the library.
     template <typename T, typename Body>
     T guard(T failure, const Body& body)
+    {
+        return withGil(failure, [&] { return guarded(failure, body); });
+    }
+
+    template <typename T, typename Body>
+    T guarded(T failure, const Body& body)
     {
         try {
             return body();
@@ -242,13 +331,13 @@ py::object causeOf(const std::unique_ptr<PythonFile>& file) { return file ? file
 // Runs `body(failure)` on the handle guarded by `busy`, without the GIL
 // (the library's threads may wait for it in a callback); raises what the
 // body left in `failure`.
-template <typename Body>
-void withoutGil(std::mutex& busy, const std::unique_ptr<PythonFile>& file, const Body& body)
+template <typename Mutex, typename Body>
+void withoutGil(Mutex& busy, const std::unique_ptr<PythonFile>& file, const Body& body)
 {
     Failure failure;
     {
-        py::gil_scoped_release nogil;
-        std::lock_guard<std::mutex> lock(busy);
+        WithoutGil nogil;
+        std::lock_guard<Mutex> lock(busy);
         body(failure);
     }
     if (failure.status != ZOLF_OK)
@@ -318,7 +407,7 @@ public:
 
     ~Decoder()
     {
-        py::gil_scoped_release nogil;
+        WithoutGil nogil;
         std::lock_guard<std::mutex> lock(busy);
         zolf_decoder_close(decoder);
     }
@@ -478,9 +567,31 @@ public:
             [&](PythonFile* user, zolf_status* status) {
                 return zolf_encoder_open_io(&encodeCallbacks, user, &format, &options, status);
             });
+        std::lock_guard<std::mutex> lock(liveLock());
+        live().insert(this);
     }
 
-    ~Encoder() { abort(); }
+    // At exit, the encoders a (daemon) thread left unfinished: each is
+    // aborted once its thread is out of the library (within seconds: its
+    // callbacks fail from now on), so that no temporary file stays behind.
+    static void abortAll()
+    {
+        std::lock_guard<std::mutex> lock(liveLock());
+        for (Encoder* open : live()) {
+            std::unique_lock<std::timed_mutex> busy(open->busy, std::chrono::seconds(10));
+            if (!busy.owns_lock())
+                continue;
+            zolf_encoder_abort(open->encoder);
+            open->encoder = nullptr;
+        }
+    }
+
+    ~Encoder()
+    {
+        abort();
+        std::lock_guard<std::mutex> lock(liveLock());
+        live().erase(this);
+    }
 
     Encoder(const Encoder&) = delete;
     Encoder& operator=(const Encoder&) = delete;
@@ -527,8 +638,8 @@ public:
     // finished already.
     void abort()
     {
-        py::gil_scoped_release nogil;
-        std::lock_guard<std::mutex> lock(busy);
+        WithoutGil nogil;
+        std::lock_guard<std::timed_mutex> lock(busy);
         zolf_encoder_abort(encoder);
         encoder = nullptr;
     }
@@ -578,8 +689,22 @@ private:
     int channels = 1;
     std::int64_t clipped = 0;
     std::unique_ptr<PythonFile> file;
-    std::mutex busy;
+    std::timed_mutex busy;
+
+    static std::mutex& liveLock()
+    {
+        static std::mutex lock;
+        return lock;
+    }
+
+    static std::set<Encoder*>& live()
+    {
+        static std::set<Encoder*> encoders;
+        return encoders;
+    }
 };
+
+void abortLiveEncoders() { Encoder::abortAll(); }
 
 template <typename T>
 void bindRead(py::class_<Decoder>& c)
@@ -599,6 +724,7 @@ PYBIND11_MODULE(_zolf, m)
 {
     m.doc() = "libzolf's C API for the zolf package; use the functions of zolf itself.";
     errorType = py::object(py::module_::import("zolf._error").attr("Error")).release().ptr();
+    py::module_::import("atexit").attr("register")(py::cpp_function(onExit));
 
     m.def("library_version", [] { return std::string(zolf_version_string()); },
           "The version of the libzolf actually loaded.");

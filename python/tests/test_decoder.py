@@ -11,6 +11,7 @@ import numpy as np
 import pytest
 
 import zolf
+from conftest import ROOT
 
 
 @pytest.mark.parametrize("blocksize,overlap,start,stop", [
@@ -215,3 +216,32 @@ def test_ctrl_c_stops_a_long_decode(streams):
                           text=True, timeout=120, env={**os.environ, "PYTHONPATH": os.pathsep.join(sys.path)})
     assert done.stdout.strip() == "interrupted", done.stderr
     assert done.returncode == 0
+
+
+def test_the_interpreter_exits_cleanly_while_daemon_threads_decode_and_encode(tmp_path):
+    # Python ends such threads as it shuts down; neither libzolf's threads
+    # nor a temporary file of an unfinished write may outlive that.
+    script = textwrap.dedent("""
+        import io, sys, threading, time
+        import numpy as np
+        import zolf
+
+        sample, out = sys.argv[1], sys.argv[2]
+        blob = open(sample, 'rb').read()
+        noise = np.random.default_rng(1).standard_normal((200000, 2)) * 0.1
+        jobs = [lambda: zolf.read(io.BytesIO(blob)), lambda: zolf.read(sample),
+                lambda: zolf.write(io.BytesIO(), noise, 44100), lambda: zolf.write(out, noise, 44100)]
+
+        def loop(job):
+            while True:
+                job()
+
+        for job in jobs:
+            threading.Thread(target=loop, args=(job,), daemon=True).start()
+        time.sleep(1)
+        """)
+    done = subprocess.run([sys.executable, "-c", script, str(ROOT / "samples" / "fractal-etude.wav"),
+                           str(tmp_path / "out.wav")], capture_output=True, text=True, timeout=120,
+                          env={**os.environ, "PYTHONPATH": os.pathsep.join(sys.path)})
+    assert done.returncode == 0, done.stderr
+    assert [path.name for path in tmp_path.iterdir()] in ([], ["out.wav"])

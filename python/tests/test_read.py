@@ -87,6 +87,7 @@ def test_default_rate_and_rate_argument_match_the_cli(streams, cli_decode):
     ({"rate": 24000}, zolf.Error),         # 3 x the base rate
     ({"rate": 4000}, zolf.Error),          # below it
     ({"factor": 3}, zolf.Error),
+    ({"factor": 2**40}, zolf.Error),
     ({"factor": 0}, ValueError),
     ({"factor": 2, "rate": 16000}, ValueError),
     ({"dtype": "int8"}, ValueError),

@@ -165,6 +165,8 @@ def _factor_for(source: Any, factor: Optional[int], rate: Optional[int]) -> int:
         factor = operator.index(factor)
         if factor < 1:
             raise ValueError(f"factor {factor}: a factor is 1, 2, 4, 8 ...")
+        if factor >= 2**31:
+            raise Error(f"factor {factor} is past any rate a stream renders at", status=Status.FACTOR)
         return factor
     if rate is None:
         return 0
