@@ -6,8 +6,9 @@
 Encodes S seconds (default 60) of stereo 44.1 kHz music-like audio with
 zolf.write, then decodes it at x4 (176.4 kHz) N times each way (default 5)
 on T threads (default 0: one per core, the CLI's default), alternating,
-and prints the medians, their ratio, and the peak memory of each against
-the size of the array. Each Python decode runs in a fresh interpreter so
+and prints the medians of wall time and of CPU time (every thread's, which
+other load on the machine disturbs less), their ratios, and the peak
+memory of each against the size of the array. Each Python decode runs in a fresh interpreter so
 that its peak resident memory is its own.
 
 The module is taken from BUILD_DIR/python-test/site (scripts/test-python.sh
@@ -26,19 +27,19 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[1]
 
-# One decode in a fresh interpreter: prints seconds, the array's bytes and
-# the resident memory (kB) before the read; its peak comes from
-# /usr/bin/time, since a process's own peak counts from before it was
-# exec'd.
+# One decode in a fresh interpreter: prints its wall and CPU seconds (every
+# thread's), the array's bytes and the resident memory (kB) before the
+# read; its peak comes from /usr/bin/time, since a process's own peak
+# counts from before it was exec'd.
 READER = """
 import os, sys, time
 import zolf
 before = int(open('/proc/self/statm').read().split()[1]) * os.sysconf('SC_PAGE_SIZE') // 1024
-start = time.perf_counter()
+start, cpu = time.perf_counter(), time.process_time()
 data, rate = zolf.read(sys.argv[1], dtype='int32', threads=int(sys.argv[2]))
-seconds = time.perf_counter() - start
+seconds, cpu = time.perf_counter() - start, time.process_time() - cpu
 assert rate == 176400
-print(seconds, data.nbytes, before)
+print(seconds, cpu, data.nbytes, before)
 """
 
 
@@ -93,30 +94,35 @@ def main() -> None:
               f"encoded in {time.perf_counter() - started:.1f} s on {summary.threads} threads")
         del data
 
-        cli_times, cli_peaks, py_times, py_peaks = [], [], [], []
+        cli_times, cli_cpus, cli_peaks, py_times, py_cpus, py_peaks = [], [], [], [], [], []
         overheads = []
         threads = ["-j", str(args.threads)] if args.threads else []
         for _ in range(args.runs):
             started = time.perf_counter()
-            done = subprocess.run(["/usr/bin/time", "-f", "%M", str(cli), "decode", str(stream), "--factor", "4",
+            done = subprocess.run(["/usr/bin/time", "-f", "%U %S %M", str(cli), "decode", str(stream), "--factor", "4",
                                    "-o", "/dev/null", "--quiet", *threads], capture_output=True, text=True,
                                   check=True)
             cli_times.append(time.perf_counter() - started)
-            cli_peaks.append(int(done.stderr.split()[-1]))
+            user, system, peak = done.stderr.split()[-3:]
+            cli_cpus.append(float(user) + float(system))
+            cli_peaks.append(int(peak))
             done = subprocess.run(["/usr/bin/time", "-f", "%M", sys.executable, "-c", READER, str(stream),
                                    str(args.threads)], env=env, capture_output=True, text=True, check=True)
-            seconds, nbytes, before = done.stdout.split()
+            seconds, cpu, nbytes, before = done.stdout.split()
             peak = done.stderr.split()[-1]
             py_times.append(float(seconds))
+            py_cpus.append(float(cpu))
             py_peaks.append(int(peak))
             overheads.append(int(peak) - int(before) - int(nbytes) // 1024)
 
     cli_time, py_time = statistics.median(cli_times), statistics.median(py_times)
-    print(f"zolf decode --factor 4 -o /dev/null   median {cli_time:.3f} s   peak {max(cli_peaks) / 1024:.1f} MB")
-    print(f"zolf.read(dtype='int32') at x4        median {py_time:.3f} s   peak {max(py_peaks) / 1024:.1f} MB "
-          f"(array {int(nbytes) / 2**20:.1f} MB, beyond the array and the interpreter "
-          f"{max(overheads) / 1024:.1f} MB)")
-    print(f"ratio zolf.read / zolf decode: {py_time / cli_time:.2f}  "
+    cli_cpu, py_cpu = statistics.median(cli_cpus), statistics.median(py_cpus)
+    print(f"zolf decode --factor 4 -o /dev/null   median {cli_time:.3f} s, CPU {cli_cpu:.3f} s   "
+          f"peak {max(cli_peaks) / 1024:.1f} MB")
+    print(f"zolf.read(dtype='int32') at x4        median {py_time:.3f} s, CPU {py_cpu:.3f} s   "
+          f"peak {max(py_peaks) / 1024:.1f} MB (array {int(nbytes) / 2**20:.1f} MB; beyond the array "
+          f"and the interpreter {max(overheads) / 1024:.1f} MB)")
+    print(f"ratio zolf.read / zolf decode: {py_time / cli_time:.2f} in time, {py_cpu / cli_cpu:.2f} in CPU  "
           f"({args.runs} runs each, threads {args.threads or 'one per core'})")
 
 

@@ -54,7 +54,7 @@ def sources(path):
 def test_a_decoder_reads_a_path_and_file_objects_alike(streams, cli_decode, name):
     reference, rate = cli_decode(streams[name].path)
     for label, source in sources(streams[name].path).items():
-        with zolf.Decoder(source) as decoder:
+        with zolf.Decoder(source, rate=rate) as decoder:
             assert (decoder.samplerate, decoder.frames, len(decoder)) == (rate, len(reference), len(reference))
             head = decoder.read(1000, dtype="int32", always_2d=True)
             rest = decoder.read(dtype="int32", always_2d=True)

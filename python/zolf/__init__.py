@@ -171,7 +171,10 @@ def _factor_for(source: Any, factor: Optional[int], rate: Optional[int]) -> int:
     if rate is None:
         return 0
     rate = operator.index(rate)
+    start = None if isinstance(source, bytes) else source.tell()
     base = _zolf._Decoder(source, 0, 0, 1).info()["base_rate"]
+    if start is not None:
+        source.seek(start)  # where the stream starts, for the decoder opened next
     if rate <= 0 or rate % base or (rate // base) & (rate // base - 1):
         raise Error(f"{rate} Hz is not a power-of-two multiple of the stream's base rate of {base} Hz",
                     status=Status.FACTOR)
