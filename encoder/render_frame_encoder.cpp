@@ -32,7 +32,9 @@ bool RenderFrameEncoder::flatOffset(std::uint32_t position, std::uint32_t length
     double low = static_cast<double>(t.offsetMin);
     double high = static_cast<double>(t.offsetMax);
     if (t.offsetLow != nullptr) {
-        for (std::uint32_t k = position; k < position + length; ++k) {
+        // The range only narrows: once empty, the rest of a long run
+        // (mergeFlatRuns tries every length of it) need not be read.
+        for (std::uint32_t k = position; k < position + length && low <= high; ++k) {
             low = std::max(low, std::ceil(t.offsetLow[k]));
             high = std::min(high, std::floor(t.offsetHigh[k]));
         }
