@@ -30,7 +30,7 @@ packages_of() {
     web) echo cmake ninja-build emscripten chromium nodejs ;;
     win32) echo g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 ;;
     arm64) echo g++-aarch64-linux-gnu qemu-user ;;
-    python) echo python3 python3-pybind11 python3-numpy python3-pytest python3-setuptools python3-pip \
+    python) echo python3 python3-dev python3-pybind11 python3-numpy python3-pytest python3-setuptools python3-pip \
                  python3-matplotlib ;;
     # Sanitizer builds, the scripted tests' tools, and installing and
     # packaging (scripts/install-check.sh): the manual page, cpack's

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds every preset with warnings as errors and runs all their tests:
-# native (and its install, scripts/install-check.sh), wasm (the web player in
+# native (and its install, scripts/install-check.sh, and the Python module,
+# scripts/test-python.sh), wasm (the web player in
 # chromium, checked against the native build),
 # win32 (under Wine), arm64 (under qemu-aarch64), asan (AddressSanitizer +
 # UndefinedBehaviorSanitizer) and tsan (ThreadSanitizer); then fuzzes each
@@ -18,6 +19,7 @@ for preset in native wasm win32 arm64 asan tsan; do
   ctest --preset "$preset"
   if [[ $preset == native ]]; then
     bash scripts/install-check.sh build/native
+    bash scripts/test-python.sh build/native
   fi
 done
 
