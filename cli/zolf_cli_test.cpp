@@ -1267,3 +1267,158 @@ TEST(ZolfCli, ALengthThatDoesNotFitIsIgnoredAndNamed)
     EXPECT_NE(info.out.find("a length chunk that does not fit the stream, ignored"), std::string::npos) << info.out;
     EXPECT_NE(info.out.find("(768 samples per channel)"), std::string::npos) << info.out;
 }
+
+// Peak memory of zolf on small files that once took gigabytes: decoders
+// sized by a stream's words for super-frames the file does not hold or
+// cannot decode, and an encoder fitting a 1 Hz input at 131072 Hz.
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZOLF_CLI_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ZOLF_CLI_SANITIZED 1
+#endif
+#endif
+#ifdef ZOLF_CLI_SANITIZED
+// A sanitizer's shadow memory and quarantine say nothing of zolf's own.
+constexpr bool measuresMemory = false;
+#else
+constexpr bool measuresMemory = true;
+#endif
+
+struct Measured {
+    Outcome outcome;
+    long peakKb = 0;
+};
+
+// One run in a child of its own, whose peak resident size wait4 gives:
+// RUSAGE_CHILDREN would give the largest of every child so far.
+Measured measured(const std::vector<std::string>& arguments)
+{
+    const fs::path out = tempPath("measured-stdout");
+    const fs::path err = tempPath("measured-stderr");
+    std::vector<char*> argv{const_cast<char*>(ZOLF_BINARY)};
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || outFd < 0 || errFd < 0 || dup2(in, 0) < 0 || dup2(outFd, 1) < 0 || dup2(errFd, 2) < 0)
+            _exit(127);
+        execv(ZOLF_BINARY, argv.data());
+        _exit(127);
+    }
+    Measured run;
+    int status = 0;
+    rusage usage{};
+    if (child > 0 && wait4(child, &status, 0, &usage) == child) {
+        run.outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.peakKb = usage.ru_maxrss;
+    }
+    run.outcome.out = slurp(out);
+    run.outcome.err = slurp(err);
+    fs::remove(out);
+    fs::remove(err);
+    return run;
+}
+
+struct MemoryCase {
+    std::string name;
+    std::vector<std::string> arguments;
+    int status;
+    std::string says; // on stdout or stderr
+};
+
+void expectWithin(const MemoryCase& c, long limitKb)
+{
+    const Measured run = measured(c.arguments);
+    EXPECT_EQ(run.outcome.status, c.status) << c.name << "\nstderr: " << run.outcome.err;
+    EXPECT_NE((run.outcome.out + run.outcome.err).find(c.says), std::string::npos)
+        << c.name << "\nstdout: " << run.outcome.out << "\nstderr: " << run.outcome.err;
+    if (measuresMemory) {
+        EXPECT_GT(run.peakKb, 0) << c.name;
+        EXPECT_LT(run.peakKb, limitKb) << c.name << ": peak resident size " << run.peakKb << " kB";
+    }
+}
+
+// The streams of the browser's memory checks (web/tests/make_fixtures.cpp),
+// at the default factor 4: 1440 x 4096 blocks, just over maxDecoderBytes
+// with the 64-bit item sizes; 1024 x 4096, under it, both with less than a
+// super-frame of samples; 65535 channels of 64 blocks, 0.97 GB, whose eight
+// super-frames of 32 code bytes end 32 channels in.
+fs::path memoryStream(const std::string& name, std::uint32_t frames, std::uint32_t samples,
+                      std::uint32_t channels, std::uint32_t anchors, std::uint32_t superFrames)
+{
+    zolftest::ZolfFileLayout layout;
+    layout.framesPerSuperFrame = frames;
+    layout.samplesPerFrame = samples;
+    layout.channelCount = channels;
+    layout.anchors.assign(anchors, 1000);
+    layout.superFrames.assign(superFrames, Bytes(32, zolftest::codeOf(zolftest::flatBlock(6))));
+    return zolftest::writeTempFile(zolftest::buildZolfFile(layout), name);
+}
+
+} // namespace
+
+// The verdicts are those the browser build gives (web/tests/api.test.mjs);
+// verify runs one decoder, as a browser stream does.
+TEST(ZolfCliMemory, DecodersOfSmallFilesStaySmall)
+{
+    const std::string over = memoryStream("over.wav", 1440, 4096, 1, 18000, 0).string();
+    const std::string under = memoryStream("under.wav", 1024, 4096, 1, 18000, 0).string();
+    const std::string wide = memoryStream("wide.wav", 1, 64, 65535, 8 * 64, 8).string();
+    const std::string tooLarge = "over.wav: cannot decode at factor 4: its super-frames are too large to decode";
+    const MemoryCase cases[] = {
+        {"info over the limit", {"info", over}, 0, "output rates           44100, 88200 Hz (factors 1, 2)"},
+        {"verify over the limit", {"verify", over, "-j", "1"}, 1, tooLarge},
+        {"decode over the limit", {"decode", over, "-o", "-"}, 1, tooLarge},
+        {"info under the limit", {"info", under}, 0, "super-frames           0 of 4194304 samples"},
+        {"verify under the limit", {"verify", under, "-j", "1"}, 0, "all 0 super-frames decode cleanly"},
+        {"decode under the limit", {"decode", under, "-o", "-"}, 0, ""},
+        {"info of 65535 channels", {"info", wide}, 0, "channelCount           65535"},
+        {"verify 65535 channels", {"verify", wide, "-j", "1"}, 1,
+         "super-frame 0: the code section runs past the bytes of the super-frame"},
+    };
+    for (const MemoryCase& c : cases)
+        expectWithin(c, 100 * 1024);
+}
+
+// Refused before anything large is allocated, naming the input's rate, or
+// coded within the encoder's bound; a FLAC file cut after its header is
+// said to be cut.
+TEST(ZolfCliMemory, EncodingTinyInputsStaysWithinTheEncodersBound)
+{
+    std::vector<MemoryCase> cases;
+    for (const int rate : {1, 2, 3, 4, 100}) {
+        const std::string name = std::to_string(rate) + "hz";
+        const fs::path input = writePcm(name + ".wav", 1, rate, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 256);
+        const std::string out = tempPath(name + "-out.wav").string();
+        if (rate == 100)
+            cases.push_back({name, {"encode", input.string(), "-o", out, "-q"}, 0, ""});
+        else
+            cases.push_back({name, {"encode", input.string(), "-o", out}, 1,
+                             input.filename().string() + ": " + std::to_string(rate) +
+                                 " Hz is too low a rate to code: its frames are too large for the encoder at "});
+    }
+    // Sizes the user chose are the user's to change.
+    cases.push_back({"1 Hz in frames of 64", {"encode", cases[0].arguments[1], "-o", tempPath("64-out.wav").string(),
+                                              "--samples", "64"},
+                     2, "--frames 4 x --samples 64 is too large for the encoder at 131072 Hz"});
+    const fs::path flac = writePcm("whole.flac", 2, 44100, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100);
+    // A FLAC file opens with its STREAMINFO block: 4 + 4 + 34 bytes.
+    const fs::path cut = firstBytes(flac, 42, "cut.flac");
+    cases.push_back({"cut flac", {"encode", cut.string(), "-o", tempPath("cut-out.wav").string()}, 1,
+                     "cut.flac: cut short: its header announces 44100 frames, and the file ends before the first"});
+    const fs::path lowFlac = writePcm("low.flac", 1, 2, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 256);
+    cases.push_back({"cut flac at 2 Hz", {"encode", firstBytes(lowFlac, 42, "cut-low.flac").string(), "-o",
+                                          tempPath("cut-low-out.wav").string()},
+                     1, "cut-low.flac: 2 Hz is too low a rate to code"});
+    for (const MemoryCase& c : cases) {
+        expectWithin(c, 256 * 1024);
+        EXPECT_EQ(fs::exists(c.arguments[3]), c.status == 0) << c.name;
+    }
+}

@@ -1,9 +1,12 @@
 // The script API in a real browser: bit-exact against the native build, the
 // facts `zolf info --json` gives, reads and seeks, and the command line's
-// error messages. One page load for all of it.
+// error messages. One page load for all of it, and a fresh one for the
+// memory checks.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, openPage, requireNativeBuild, startServer } from './harness.mjs';
+import { execFileSync, spawnSync } from 'node:child_process';
+import { isDeepStrictEqual } from 'node:util';
+import { launchBrowser, nativeTool, openPage, requireNativeBuild, startServer, waveSamples } from './harness.mjs';
 import { cliFailure, cliJson, sampleFile, writeFixtures } from './fixtures.mjs';
 
 let fixtures;
@@ -151,6 +154,70 @@ test('errors are exceptions with the command line\'s one-line reasons', async ()
   assert.equal(messages.bits.message, cliFailure(dir, ['decode', 'table-8bit-1ch-mix0.wav', '-o', 'o.wav', '--bits', '16']).replace(/^table-8bit-1ch-mix0\.wav: /, ''));
   assert.equal(messages.notRiff.message, 'x.flac: not a RIFF/WAVE file');
   assert.match(messages.notBytes.message, /expected the bytes of a file/);
+});
+
+// What the native build makes of a stream: how many bytes of samples
+// `zolf decode` writes, or why it refuses it; for a stream it cannot write
+// (65535 channels), verify's reason in the words a decode gives.
+function nativeVerdict(dir, file) {
+  const verify = spawnSync(nativeTool('zolf'), ['verify', file, '-j', '1'], { cwd: dir, encoding: 'utf8' });
+  if (verify.status === 0)
+    return { ok: waveSamples(execFileSync(nativeTool('zolf'), ['decode', file, '-o', '-'], { cwd: dir })).length };
+  const failed = verify.stdout.match(/: super-frame (\d+): (.*)\n/);
+  if (!failed) return { error: verify.stderr.trim().replace(/^zolf: /, '') };
+  const count = cliJson(dir, file).superFrames;
+  return { error: `${file}: super-frame ${failed[1]} of ${count} cannot be decoded: ${failed[2]}` };
+}
+
+// WebAssembly memory only grows, so the heap's size after a call is the most
+// it ever took. Each stream gets a page of its own (a fresh module, not one
+// the tests above have grown) and is probed, decoded whole and read as a
+// stream, `repeat` times.
+test('small files whose words promise large decoders leave the heap small and get the native verdict', async () => {
+  const heapLimit = 256 << 20;
+  const dir = fixtures.dir;
+  const problems = [];
+  for (const { file, repeat } of fixtures.manifest.memory) {
+    const { page: fresh, errors: freshErrors } = await openPage(browser, server.url);
+    const outcome = await fresh.evaluate(async ({ file, repeat, fetchSource }) => {
+      const bytes = await (eval(fetchSource))(file);
+      const heap = () => window.zolf.core.module.HEAPU8.buffer.byteLength;
+      const verdict = (call) => {
+        try { return { ok: call() }; } catch (error) { return { error: error.message }; }
+      };
+      const startHeap = heap();
+      const runs = [];
+      for (let i = 0; i < repeat; ++i) {
+        const probed = window.zolf.probe(bytes, { name: file });
+        const whole = verdict(() => window.zolf.decodeAll(bytes, { name: file }).length);
+        const streamed = verdict(() => {
+          const stream = window.zolf.open(bytes, { name: file });
+          try {
+            let length = 0;
+            for (let piece = stream.read(); piece !== null; piece = stream.read()) length += piece.length;
+            return length;
+          } finally {
+            stream.close();
+          }
+        });
+        runs.push({ probed, whole, streamed, heap: heap() });
+      }
+      return { startHeap, runs };
+    }, { file, repeat, fetchSource: fetchInPage });
+    await fresh.close();
+
+    const facts = cliJson(dir, file);
+    const native = nativeVerdict(dir, file);
+    outcome.runs.forEach(({ probed, whole, streamed, heap }, i) => {
+      const name = `${file} #${i + 1}`;
+      if (heap > heapLimit) problems.push(`${name}: the heap grew from ${outcome.startHeap} to ${heap} bytes`);
+      if (!isDeepStrictEqual(probed, facts)) problems.push(`${name}: probe ${JSON.stringify(probed)}`);
+      for (const [call, got] of [['decodeAll', whole], ['a stream', streamed]])
+        if (!isDeepStrictEqual(got, native)) problems.push(`${name}: ${call} ${JSON.stringify(got)}, natively ${JSON.stringify(native)}`);
+    });
+    problems.push(...freshErrors.map((error) => `${file}: ${error}`));
+  }
+  assert.deepEqual(problems, []);
 });
 
 test('nothing reached the console as an error', () => {

@@ -134,6 +134,52 @@ void writePlainWave(const fs::path& dir)
     write(dir / "plain.wav", zolftest::buildPlainWave(2, 44100, 16, samples));
 }
 
+// Small files whose words promise decoders of up to a gigabyte, and that
+// give the decoder nothing to build them for. Each is opened `repeat` times
+// in a row, as a listener trying again would.
+struct MemoryStream {
+    const char* file;
+    std::uint32_t framesPerSuperFrame;
+    std::uint32_t samplesPerFrame;
+    std::uint32_t channelCount;
+    std::uint32_t anchors;     // data-chunk samples, at 16 bits
+    std::uint32_t superFrames; // MAP spans, each of spanBytes flat codes
+    std::uint32_t spanBytes;
+    int repeat;
+};
+
+// At the default factor 4, 16-bit to 32-bit output:
+// - over-limit: 1440 x 4096 blocks, an estimate of 1.09e9 bytes with the
+//   64-bit item sizes (over maxDecoderBytes) and 1.04e9 with 32-bit ones;
+//   36 KB of samples, less than one super-frame.
+// - under-limit: 1024 x 4096 blocks, 7.8e8 bytes; again no whole super-frame.
+// - 65535-channels: 64 blocks of 65535 channels, 9.7e8 bytes; eight
+//   super-frames of 32 code bytes, which end 32 channels in.
+constexpr MemoryStream memoryStreams[] = {
+    {"memory-over-limit.wav", 1440, 4096, 1, 18000, 0, 0, 1},
+    {"memory-under-limit.wav", 1024, 4096, 1, 18000, 0, 0, 1},
+    {"memory-65535-channels.wav", 1, 64, 65535, 8 * 64, 8, 32, 6},
+};
+
+std::string writeMemoryStreams(const fs::path& dir)
+{
+    std::string entries;
+    for (const MemoryStream& m : memoryStreams) {
+        zolftest::ZolfFileLayout layout;
+        layout.framesPerSuperFrame = m.framesPerSuperFrame;
+        layout.samplesPerFrame = m.samplesPerFrame;
+        layout.channelCount = m.channelCount;
+        for (std::uint32_t i = 0; i < m.anchors; ++i)
+            layout.anchors.push_back(static_cast<std::int32_t>(i % 200) * 50 - 5000);
+        // One flat block covers a channel's super-frame of 64 samples.
+        layout.superFrames.assign(m.superFrames, Bytes(m.spanBytes, zolftest::codeOf(zolftest::flatBlock(6))));
+        write(dir / m.file, zolftest::buildZolfFile(layout));
+        entries += std::string(entries.empty() ? "" : ",") + "{\"file\":\"" + m.file +
+                   "\",\"repeat\":" + std::to_string(m.repeat) + "}";
+    }
+    return "[" + entries + "]";
+}
+
 void writeTests(const fs::path& dir)
 {
     std::vector<Decode> decodes;
@@ -142,10 +188,11 @@ void writeTests(const fs::path& dir)
     addRecordedLength(dir, decodes);
     writeDamaged(dir);
     writePlainWave(dir);
+    const std::string memory = writeMemoryStreams(dir);
     std::string manifest = "{\"decodes\":[\n";
     for (std::size_t i = 0; i < decodes.size(); ++i)
         manifest += (i ? ",\n" : "") + manifestEntry(decodes[i]);
-    manifest += "\n],\"damaged\":\"damaged.wav\",\"plain\":\"plain.wav\"}\n";
+    manifest += "\n],\"damaged\":\"damaged.wav\",\"plain\":\"plain.wav\",\"memory\":" + memory + "}\n";
     write(dir / "manifest.json", Bytes(manifest.begin(), manifest.end()));
 }
 
