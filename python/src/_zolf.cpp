@@ -434,6 +434,13 @@ public:
         d["recorded_frames"] = info.recorded_frames;
         d["recorded_rate"] = info.recorded_rate;
         d["duration"] = info.duration_seconds;
+        py::dict tags;
+        for (int i = 0; i < zolf_decoder_tag_count(decoder); ++i) {
+            const char* name = nullptr;
+            const char* value = zolf_decoder_tag(decoder, i, &name);
+            tags[py::str(name)] = py::str(value);
+        }
+        d["tags"] = tags;
         return d;
     }
 

@@ -132,8 +132,16 @@ def test_info_agrees_with_zolf_info(streams, name):
     assert info.frames_per_super_frame == listed["samplesPerSuperFrame"] * info.factor
     assert (info.padding, info.undecoded) == (listed["paddingSamples"], listed["undecodedSamples"])
     assert info.duration == pytest.approx(listed["durationSeconds"], abs=1e-3)
-    assert info.tags == {}
+    assert info.tags == listed["tags"]
     assert zolf.info(stream.path, factor=1).frames == listed["samplesPerChannel"]
+
+
+def test_info_gives_the_tags_zolf_encode_stored(streams, tmp_path):
+    coded = tmp_path / "tagged.zolf.wav"
+    source = streams["s16-stereo"].path.parent / "s16-stereo-input.wav"
+    run_cli("encode", str(source), "-o", str(coded), "-q",
+            "--tag", "title=Étude", "--tag", "artist=Someone")
+    assert zolf.info(coded).tags == {"title": "Étude", "artist": "Someone"}
 
 
 def test_info_repr_reads_as_a_listing(streams):

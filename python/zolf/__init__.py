@@ -107,7 +107,8 @@ class Info:
     undecoded: int  #: base-rate frames after the last whole super-frame
     recorded_frames: int  #: the length the encoder recorded (0: none) ...
     recorded_rate: int  #: ... at this rate
-    #: Always empty: libzolf does not read tags yet.
+    #: The stream's tags by name: title, artist, album, date, genre,
+    #: tracknumber, comment, copyright, software, or a RIFF INFO id.
     tags: Dict[str, str] = field(default_factory=dict)
 
     def __repr__(self) -> str:
@@ -154,7 +155,7 @@ def _info_of(name: str, raw: Dict[str, Any]) -> Info:
         super_frames=raw["super_frames"], frames_per_super_frame=raw["frames_per_super_frame"],
         mixer=_MIXERS.get(raw["mixer"], str(raw["mixer"])), padding=raw["padding_base_frames"],
         undecoded=raw["undecoded_base_frames"], recorded_frames=raw["recorded_frames"],
-        recorded_rate=raw["recorded_rate"])
+        recorded_rate=raw["recorded_rate"], tags=dict(raw["tags"]))
 
 
 def _factor_for(source: Any, factor: Optional[int], rate: Optional[int]) -> int:
@@ -376,9 +377,8 @@ class Decoder:
 def info(file: FileLike, factor: Optional[int] = None, rate: Optional[int] = None) -> Info:
     """What the ZOLF stream ``file`` holds, at ``factor`` or ``rate`` (by
     default the highest rate up to 192000 Hz): rates, channels, bits, frames,
-    duration, super-frames, mixer, padding. ``tags`` is always empty: libzolf
-    does not read tags yet. Raises ``zolf.Error`` for a file that is not a
-    ZOLF stream."""
+    duration, super-frames, mixer, padding, tags (title, artist ...). Raises
+    ``zolf.Error`` for a file that is not a ZOLF stream."""
     with Decoder(file, factor=factor, rate=rate, threads=1) as decoder:
         return decoder.info
 
