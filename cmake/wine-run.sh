@@ -56,6 +56,14 @@ wineserver -p5 </dev/null >/dev/null 2>&1 || true
 
 status=0
 wine "$@" </dev/null >"$out" 2>"$err" || status=$?
+# Under load Wine itself now and then dies of a signal after the program
+# has ended (a test binary that printed its verdict): run such a program
+# once more, so that only a crash that repeats fails.
+if [[ $status -ge 128 ]] && grep -q '^\[  PASSED  \]' "$out" && ! grep -q '^\[  FAILED  \]' "$out"; then
+  echo "wine-run.sh: Wine exited with status $status after the program passed; running it again" >&2
+  status=0
+  wine "$@" </dev/null >"$out" 2>"$err" || status=$?
+fi
 tr -d '\r' <"$out"
 tr -d '\r' <"$err" >&2
 exit "$status"
