@@ -1,28 +1,28 @@
 #!/usr/bin/env bash
-# The high-rate render of `zolf encode`, measured on material from Debian
-# packages and sox synthesis, printed as one table:
-#  - music and speech at the base rate (20 s each): the x4 render (x4 of
-#    48 kHz is 192 kHz) of a default encode against `sox rate -v` of the
-#    input, beside `sox rate -q` and linear interpolation against the same,
-#    and the best any render can do there with every block's mean forced to
-#    the input sample (hires_metrics.py ceiling);
-#    energy above the base Nyquist frequency of ours and of `rate -q`; the
-#    file's size against the WAVE input and `flac -8`;
-#  - tones at 1, 5, 10 and 15 kHz: the largest image above the base Nyquist
-#    frequency, in dB below the tone, of ours, of `rate -q` and of a hold;
-#  - true high-rate masters: the render of a master-mode encode
-#    (--base-rate), `sox rate -v` of the master's base-rate version and the
-#    default encode's render of that version, each against the master, and
-#    the best any render can do with its blocks' means forced to the data
-#    chunk (hires_metrics.py master_ceiling); the
-#    energy above the base Nyquist frequency of the master and of ours, and
-#    of what ours adds there (our render less the master); sizes against
-#    the master's WAVE file and `flac -8`;
-#  - speeds: default encode on every core and on one, master mode on every core.
-# Spectrograms of a recording, its render and `rate -v` go to DIR.
+# The high-rate render of `zolf encode`, measured on material nobody in the
+# project made (Debian packages and sox synthesis), printed as one table:
+# one row per input, mode and factor, at every factor a player may choose
+# (x1 for masters, x2 up to the highest rate <= 192 kHz).
+#  - default mode: the render against `sox rate -v` of the input at that
+#    rate, beside `sox rate -q`, linear interpolation and the best any render
+#    can do with every block's mean forced to the input sample
+#    (hires_metrics.py ceiling); for a stereo pair, each channel coded alone
+#    as mono. Target: linear + 3 dB, and within 1.5 dB of the ceiling or
+#    above rate -q; a stereo channel within 1 dB of itself coded alone.
+#  - master mode (--base-rate): at x1, left and right against the master
+#    resampled to the base rate (`sox rate -v`), SNR and the largest error in
+#    LSBs of the master's 24 bits; at the master's rate, the render against
+#    the master, beside `sox rate -v` of the base version and the ceiling
+#    with the means forced to the data chunk. Target: above rate -v on every
+#    channel, and 3 dB above it on a channel whose energy above the base
+#    Nyquist frequency is mostly harmonic.
+# Figures are per channel, "left / right". Spectrograms of the speech, the
+# hard-panned pair and the swept master beside rate -v go to DIR.
 # Usage: bench/hires_eval.sh [BUILD_DIR] [SPECTROGRAM_DIR]
 #   Installs its material (fluidsynth, fluid-soundfont-gm, openttd-openmsx,
-#   neverball-data, alsa-utils, python3-numpy) when missing. A few minutes.
+#   neverball-data, alsa-utils, espeak-ng, festival, festvox-kallpc16k,
+#   lbreakout2-data, sound-icons, python3-numpy) when missing. About ten
+#   minutes on two cores.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$(cd "${1:-$root/build/native}" && pwd)
@@ -30,7 +30,8 @@ pictures=${2:-}
 zolf=${ZOLF:-$build/zolf}
 metrics="/usr/bin/python3 $root/bench/hires_metrics.py"
 
-material=(fluidsynth fluid-soundfont-gm openttd-openmsx neverball-data alsa-utils python3-numpy sox flac bc)
+material=(fluidsynth fluid-soundfont-gm openttd-openmsx neverball-data alsa-utils espeak-ng festival festvox-kallpc16k
+          lbreakout2-data sound-icons python3-numpy sox flac bc)
 missing=()
 for p in "${material[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -46,98 +47,140 @@ trap 'rm -rf "$work"' EXIT
 soundfont=/usr/share/sounds/sf2/FluidR3_GM.sf2
 midi=/usr/share/games/openttd/baseset/openmsx
 bgm=/usr/share/games/neverball/bgm
+games=/usr/share/games/lbreakout2/sounds
+icons=/usr/share/sounds/sound-icons
 
 render_midi() { # file.mid rate bits seconds output
   fluidsynth -ni -g 0.5 -r "$2" -F "$work/fs.wav" "$soundfont" "$1" >/dev/null 2>&1
   sox "$work/fs.wav" -b "$3" "$5" trim 4 "$4"
 }
 
-# Inputs at the base rate: name, file.
-sox "$bgm/track1.ogg" -b 16 "$work/rec1.wav" trim 20 20
-sox "$bgm/track3.ogg" -b 16 "$work/rec2.wav" trim 20 20
-render_midi "$midi/city_blues_redfarn.mid" 44100 16 20 "$work/midi1.wav"
-render_midi "$midi/be_sharp_bw_redfarn.mid" 44100 16 20 "$work/midi2.wav"
-sox /usr/share/sounds/alsa/{Front_Center,Front_Left,Front_Right,Rear_Center,Rear_Left,Rear_Right,Side_Left,Side_Right}.wav \
-  -b 16 "$work/speech.wav"
+# Default mode: name, file.
+sox "$bgm/track1.ogg" -b 16 "$work/rec1.wav" trim 20 10
+render_midi "$midi/city_blues_redfarn.mid" 44100 16 10 "$work/midi1.wav"
+sox /usr/share/sounds/alsa/{Front_Center,Front_Left,Front_Right,Rear_Center}.wav -b 16 "$work/alsa.wav"
+espeak-ng -w "$work/espeak.wav" "The quick brown fox jumps over the lazy dog. She sells sea shells by the sea shore,
+  and the shells she sells are surely sea shells. Fractal audio renders every rate from the same items."
+sox "$work/espeak.wav" "$work/espeak8.wav" rate -v 8000
+sox "$work/espeak.wav" "$work/espeak11.wav" rate -v 11025
+echo "Speech at sixteen kilohertz, from the festival voice. Consonants such as s and t carry the high frequencies." |
+  text2wave -o "$work/festival.wav"
+sox "$games"/{excellent,verygood,wontgiveup,exp,metal,goldshower,dammit,joker}.wav -b 16 "$work/game.wav"
+sox "$icons"/{xylofon,trumpet-12,electric-piano-3,violoncello-7,prompt,glass-water-1,canary-long,guitar-12}.wav \
+  -b 16 "$work/icons.wav"
+# Stereo pairs whose channels differ, from mono material.
+sox "$work/midi1.wav" "$work/midiL.wav" remix 1,2
+sox "$work/rec1.wav" "$work/recR.wav" remix 1,2
+sox -M "$work/midiL.wav" "$work/recR.wav" "$work/panned.wav"
+sox -n -r 44100 -b 16 "$work/white.wav" synth 10 whitenoise vol 0.5
+sox -n -r 44100 -b 16 "$work/pink.wav" synth 10 pinknoise vol 0.5
+sox -M "$work/white.wav" "$work/pink.wav" "$work/noises.wav"
+sox "$work/alsa.wav" -r 44100 "$work/alsa44.wav" remix 1 trim 0 8
+sox "$work/midiL.wav" "$work/midi8.wav" trim 0 8
+sox -M "$work/alsa44.wav" "$work/midi8.wav" "$work/speechmusic.wav"
 inputs=(
   "recording, neverball track1 (44.1 kHz)|$work/rec1.wav"
-  "recording, neverball track3 (44.1 kHz)|$work/rec2.wav"
   "MIDI, city_blues (fluidsynth, 44.1 kHz)|$work/midi1.wav"
-  "MIDI, be_sharp (fluidsynth, 44.1 kHz)|$work/midi2.wav"
-  "speech, alsa-utils voices (48 kHz mono)|$work/speech.wav"
+  "speech, alsa-utils voices (48 kHz)|$work/alsa.wav"
+  "speech, espeak-ng (22.05 kHz)|$work/espeak.wav"
+  "speech, festival kal voice (16 kHz)|$work/festival.wav"
+  "speech, espeak-ng at 11.025 kHz|$work/espeak11.wav"
+  "speech, espeak-ng at 8 kHz|$work/espeak8.wav"
+  "game sounds, lbreakout2 (22.05 kHz)|$work/game.wav"
+  "system sounds, sound-icons (16 kHz)|$work/icons.wav"
+  "hard-panned: MIDI left, recording right|$work/panned.wav"
+  "white noise left, pink noise right|$work/noises.wav"
+  "speech left, MIDI right|$work/speechmusic.wav"
 )
-
-size_ratio() { echo "scale=2; $(stat -c %s "$1") / $(stat -c %s "$2")" | bc | sed 's/^\./0./'; }
 
 echo "== machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
 echo
-echo "| input | ours vs rate -v | rate -q vs rate -v | linear vs rate -v | ceiling with the means forced | above Nyquist: ours / rate -q | size: ours / flac -8, of the WAV |"
-echo "|---|---|---|---|---|---|---|"
+echo "| input | mode | factor | ours | rate -q | linear | ceiling | coded alone | rate -v of the base | target met |"
+echo "|---|---|---|---|---|---|---|---|---|---|"
 for entry in "${inputs[@]}"; do
   name=${entry%%|*}; in=${entry#*|}
-  rate=$(soxi -r "$in"); high=$((rate * 4)); nyquist=$((rate / 2))
-  "$zolf" encode "$in" -f -o "$work/coded.wav" -q
-  "$zolf" decode "$work/coded.wav" -f -o "$work/ours.wav" --factor 4 -q
-  sox "$in" -b 32 "$work/v.wav" rate -v "$high" 2>/dev/null
-  sox "$in" -b 32 "$work/q.wav" rate -q "$high" 2>/dev/null
-  $metrics linear "$in" "$work/lin.wav" 4
-  flac -8 -s -f "$in" -o "$work/in.flac" 2>/dev/null
-  echo "| $name | $($metrics snr "$work/v.wav" "$work/ours.wav") | $($metrics snr "$work/v.wav" "$work/q.wav") |" \
-       "$($metrics snr "$work/v.wav" "$work/lin.wav") | $($metrics ceiling "$in" "$work/v.wav" 4) |" \
-       "$($metrics above "$work/ours.wav" "$nyquist") / $($metrics above "$work/q.wav" "$nyquist") dB |" \
-       "$(size_ratio "$work/coded.wav" "$in")× / $(size_ratio "$work/in.flac" "$in")× |"
-  if [ -n "$pictures" ] && [ "$in" = "$work/rec1.wav" ]; then
-    mkdir -p "$pictures"
-    sox "$in" -n remix 1 trim 5 5 spectrogram -x 900 -y 300 -t "input, 44.1 kHz" -o "$pictures/hires-input.png"
-    sox "$work/ours.wav" -n remix 1 trim 5 5 spectrogram -x 900 -y 300 -t "zolf x4 render" -o "$pictures/hires-render.png"
-    sox "$work/v.wav" -n remix 1 trim 5 5 spectrogram -x 900 -y 300 -t "sox rate -v 176400" -o "$pictures/hires-rate-v.png"
+  rate=$(soxi -r "$in"); channels=$(soxi -c "$in")
+  "$zolf" encode "$in" -o "$work/coded.wav" -q -f
+  if [ "$channels" -eq 2 ]; then
+    for c in 1 2; do
+      sox "$in" "$work/mono$c.wav" remix "$c"
+      "$zolf" encode "$work/mono$c.wav" -o "$work/alone$c.wav" -q -f
+    done
+  fi
+  for ((factor = 2; rate * factor <= 192000; factor *= 2)); do
+    high=$((rate * factor))
+    "$zolf" decode "$work/coded.wav" -o "$work/ours.wav" --factor "$factor" -q -f
+    sox "$in" -b 32 "$work/v.wav" rate -v "$high" 2>/dev/null
+    sox "$in" -b 32 "$work/q.wav" rate -q "$high" 2>/dev/null
+    $metrics linear "$in" "$work/lin.wav" "$factor"
+    ours=$($metrics snr "$work/v.wav" "$work/ours.wav"); q=$($metrics snr "$work/v.wav" "$work/q.wav")
+    lin=$($metrics snr "$work/v.wav" "$work/lin.wav"); ceil=$($metrics ceiling "$in" "$work/v.wav" "$factor")
+    alone=""; verdict=$($metrics judge "$ours" "$lin" "$ceil" "$q")
+    if [ "$channels" -eq 2 ]; then
+      figures=()
+      for c in 1 2; do
+        "$zolf" decode "$work/alone$c.wav" -o "$work/alone.wav" --factor "$factor" -q -f
+        sox "$work/v.wav" "$work/v$c.wav" remix "$c"
+        figures+=("$($metrics snr "$work/v$c.wav" "$work/alone.wav")")
+      done
+      alone="${figures[0]} / ${figures[1]}"
+      verdict=$($metrics judge "$ours" "$lin" "$ceil" "$q" "$alone")
+    fi
+    echo "| $name | default | ×$factor | $ours | $q | $lin | $ceil | $alone | | $verdict |"
+    if [ -n "$pictures" ] && [ "$factor" -eq 8 ] && [ "$in" = "$work/espeak.wav" ]; then
+      mkdir -p "$pictures"
+      sox "$work/ours.wav" -n trim 0 4 spectrogram -x 600 -y 257 -t "espeak-ng 22.05 kHz: zolf x8" -o "$pictures/render-speech.png"
+      sox "$work/v.wav" -n trim 0 4 spectrogram -x 600 -y 257 -t "espeak-ng 22.05 kHz: sox rate -v 176400" -o "$pictures/render-speech-rate-v.png"
+    fi
+    if [ -n "$pictures" ] && [ "$factor" -eq 4 ] && [ "$in" = "$work/panned.wav" ]; then
+      sox "$work/ours.wav" -n remix 1 trim 2 4 spectrogram -x 600 -y 257 -t "hard-panned pair, left: zolf x4" -o "$pictures/render-panned.png"
+      sox "$work/v.wav" -n remix 1 trim 2 4 spectrogram -x 600 -y 257 -t "hard-panned pair, left: sox rate -v 176400" -o "$pictures/render-panned-rate-v.png"
+    fi
+  done
+done
+
+# Masters: name, file, base rate, and whether each channel's energy above
+# the base Nyquist frequency is mostly harmonic ("1 / 1").
+render_midi "$midi/city_blues_redfarn.mid" 88200 24 10 "$work/m88.wav"
+render_midi "$midi/be_sharp_bw_redfarn.mid" 96000 24 10 "$work/m96.wav"
+sox -r 176400 -n -b 24 -c 2 "$work/m176.wav" synth 10 square 220 sawtooth 330 vol 0.3
+sox -r 176400 -n -b 24 -c 2 "$work/sweep.wav" synth 10 sine 1000-60000 vol 0.3
+# Tones whose overtones pass the base Nyquist frequency (square left,
+# sawtooth right) under white noise 10 to 30 dB down; which channels' energy
+# above that frequency is mostly harmonic is measured (hires_metrics.py
+# harmonic) and goes into the master's entry.
+harmonic() { # rate base left-tone right-tone noise-dB name
+  sox -r "$1" -n -b 24 -c 2 "$work/tones.wav" synth 10 square "$3" sawtooth "$4" vol 0.3
+  sox -r "$1" -n -b 24 -c 2 "$work/noise.wav" synth 10 whitenoise vol "$5" dB
+  sox -m "$work/tones.wav" "$work/noise.wav" "$work/$6.wav"
+  echo "square $(($3 / 100))00 Hz, sawtooth $(($4 / 100))00 Hz, noise $5 dB, $1 Hz|$work/$6.wav|$2|$($metrics harmonic "$work/tones.wav" "$work/noise.wav" $(($2 / 2)))"
+}
+masters=(
+  "MIDI at 88.2 kHz (fluidsynth)|$work/m88.wav|44100|0 / 0"
+  "MIDI at 96 kHz (fluidsynth)|$work/m96.wav|48000|0 / 0"
+  "square and sawtooth at 176.4 kHz|$work/m176.wav|44100|1 / 1"
+  "sweep 1-60 kHz at 176.4 kHz|$work/sweep.wav|44100|0 / 0"
+  "$(harmonic 88200 44100 1000 1500 -30 h88)"
+  "$(harmonic 88200 44100 700 1100 -10 h88b)"
+  "$(harmonic 96000 48000 3000 2200 -20 h96)"
+  "$(harmonic 176400 44100 2500 3700 -30 h176)"
+  "$(harmonic 192000 48000 1800 2700 -20 h192)"
+)
+for entry in "${masters[@]}"; do
+  IFS='|' read -r name in base harmonics <<< "$entry"
+  rate=$(soxi -r "$in"); factor=$((rate / base))
+  sox "$in" -b 32 "$work/base.wav" rate -v "$base" 2>/dev/null
+  "$zolf" encode "$in" -o "$work/master.zolf.wav" -q -f --base-rate "$base"
+  "$zolf" decode "$work/master.zolf.wav" -o "$work/m1.wav" --factor 1 -q -f
+  echo "| $name | master | ×1 | $($metrics snr "$work/base.wav" "$work/m1.wav") (largest error" \
+       "$($metrics largest "$work/base.wav" "$work/m1.wav" 8388608) LSB) | | | | | | |"
+  "$zolf" decode "$work/master.zolf.wav" -o "$work/m.wav" --factor "$factor" -q -f
+  sox "$work/base.wav" -b 32 "$work/v.wav" rate -v "$rate" 2>/dev/null
+  ours=$($metrics snr "$in" "$work/m.wav"); v=$($metrics snr "$in" "$work/v.wav")
+  echo "| $name | master | ×$factor | $ours | | | $($metrics master_ceiling "$in" "$work/master.zolf.wav" "$factor") |" \
+       "| $v | $($metrics judge_master "$ours" "$v" "$harmonics") |"
+  if [ -n "$pictures" ] && [ "$in" = "$work/sweep.wav" ]; then
+    sox "$work/m.wav" -n remix 1 spectrogram -x 600 -y 257 -t "sweep master: zolf master mode x4" -o "$pictures/render-sweep.png"
+    sox "$work/v.wav" -n remix 1 spectrogram -x 600 -y 257 -t "sweep master: sox rate -v of the base" -o "$pictures/render-sweep-rate-v.png"
   fi
 done
-
-echo
-echo "| tone | largest image: ours | rate -q | hold |"
-echo "|---|---|---|---|"
-for tone in 1000 5000 10000 15000; do
-  sox -r 44100 -n -b 16 -c 2 "$work/tone.wav" synth 5 sine "$tone" vol 0.5
-  "$zolf" encode "$work/tone.wav" -f -o "$work/coded.wav" -q
-  "$zolf" decode "$work/coded.wav" -f -o "$work/ours.wav" --factor 4 -q
-  sox "$work/tone.wav" -b 32 "$work/q.wav" rate -q 176400 2>/dev/null
-  $metrics hold "$work/tone.wav" "$work/hold.wav" 4
-  echo "| $((tone / 1000)) kHz | $($metrics image "$work/ours.wav" "$tone" 22050) dB | $($metrics image "$work/q.wav" "$tone" 22050) dB | $($metrics image "$work/hold.wav" "$tone" 22050) dB |"
-done
-
-# Masters: name, file, base rate.
-render_midi "$midi/city_blues_redfarn.mid" 88200 24 15 "$work/m88.wav"
-render_midi "$midi/be_sharp_bw_redfarn.mid" 96000 24 15 "$work/m96.wav"
-# Square and sawtooth waves synthesised at 176.4 kHz: harmonics to 88 kHz.
-sox -r 176400 -n -b 24 -c 2 "$work/m176.wav" synth 10 square 220 sawtooth 330 vol 0.3
-masters=(
-  "MIDI at 88.2 kHz (fluidsynth)|$work/m88.wav|44100"
-  "MIDI at 96 kHz (fluidsynth)|$work/m96.wav|48000"
-  "square and sawtooth at 176.4 kHz (sox)|$work/m176.wav|44100"
-)
-echo
-echo "| master | above base Nyquist in the master | master mode vs master | ceiling with the means forced | rate -v of the base version | default mode of the base version | above Nyquist: master mode / what it adds | size: ours / flac -8, of the WAV |"
-echo "|---|---|---|---|---|---|---|---|"
-for entry in "${masters[@]}"; do
-  IFS='|' read -r name in base <<< "$entry"
-  rate=$(soxi -r "$in"); factor=$((rate / base))
-  sox "$in" -b 24 "$work/base.wav" rate -v "$base" 2>/dev/null
-  "$zolf" encode "$in" -f -o "$work/master.zolf.wav" -q --base-rate "$base"
-  "$zolf" decode "$work/master.zolf.wav" -f -o "$work/m.wav" --factor "$factor" -q
-  sox "$work/base.wav" -b 32 "$work/v.wav" rate -v "$rate" 2>/dev/null
-  "$zolf" encode "$work/base.wav" -f -o "$work/default.zolf.wav" -q
-  "$zolf" decode "$work/default.zolf.wav" -f -o "$work/d.wav" --factor "$factor" -q
-  flac -8 -s -f "$in" -o "$work/in.flac" 2>/dev/null
-  echo "| $name | $($metrics above "$in" $((base / 2))) dB | $($metrics snr "$in" "$work/m.wav") |" \
-       "$($metrics master_ceiling "$in" "$work/master.zolf.wav" "$factor") | $($metrics snr "$in" "$work/v.wav") |" \
-       "$($metrics snr "$in" "$work/d.wav") | $($metrics above "$work/m.wav" $((base / 2))) / $($metrics added "$in" "$work/m.wav" $((base / 2))) dB |" \
-       "$(size_ratio "$work/master.zolf.wav" "$in")× / $(size_ratio "$work/in.flac" "$in")× |"
-done
-
-echo
-speed() { "$zolf" encode "$@" -f -o "$work/speed.wav" | grep -o '[0-9.]*x realtime on [0-9]* threads\?'; }
-sox "$work/midi1.wav" "$work/midi1x3.wav" repeat 2
-echo "default mode, 60 s MIDI: $(speed "$work/midi1x3.wav"); $(speed "$work/midi1x3.wav" -j 1)"
-sox "$work/m176.wav" "$work/m176x3.wav" repeat 2
-echo "master mode, 30 s at 176.4 kHz: $(speed "$work/m176x3.wav" --base-rate 44100)"

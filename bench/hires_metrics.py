@@ -16,6 +16,20 @@
   hires_metrics.py ceiling IN REF FACTOR   the best SNR against REF (IN resampled to FACTOR
                                            times its rate) of any render whose blocks of one
                                            base-rate sample keep IN's samples as their means
+  hires_metrics.py largest REF TEST SCALE  the largest difference per channel, times SCALE
+                                           (1 = full scale), over all but the ends
+  hires_metrics.py judge OURS LINEAR CEILING RATE_Q [ALONE]
+                                           whether a render meets the evaluation's target on
+                                           every channel ("a / b" figures): linear + 3 dB and
+                                           within 1.5 dB of the ceiling or above rate -q (and
+                                           within 1 dB of the channel coded alone)
+  hires_metrics.py judge_master OURS RATE_V HARMONIC
+                                           master mode: at least rate -v of the base on every
+                                           channel, 3 dB above it on one whose ultrasonic
+                                           energy is mostly harmonic (HARMONIC: 1/0 per channel)
+  hires_metrics.py harmonic TONES NOISE CUTOFF_HZ
+                                           per channel, 1 when the tones carry more than half
+                                           of the energy of TONES + NOISE above CUTOFF, else 0
   hires_metrics.py master_ceiling MASTER CODED FACTOR
                                            the same against a master, the means being the
                                            data chunk of CODED (the mid channel at the base
@@ -149,6 +163,43 @@ def master_ceiling(master_path, coded_path, factor):
     return snr(master, render)
 
 
+def largest(ref, test, scale):
+    n = min(len(ref), len(test))
+    edge = n // 50
+    return [np.abs(ref[edge:n - edge, c] - test[edge:n - edge, c]).max() * scale for c in range(ref.shape[1])]
+
+
+def figures(text):
+    return [float(v) for v in text.split('/')]
+
+
+def judge(ours, linear_, ceiling_, rate_q, alone=None):
+    ok = []
+    for c, o in enumerate(figures(ours)):
+        good = o >= figures(linear_)[c] + 3.0 and (o >= figures(ceiling_)[c] - 1.5 or o >= figures(rate_q)[c])
+        if alone is not None:
+            good = good and o >= figures(alone)[c] - 1.0
+        ok.append(good)
+    return 'yes' if all(ok) else 'no'
+
+
+def judge_master(ours, rate_v, harmonic):
+    ok = []
+    for o, v, h in zip(figures(ours), figures(rate_v), figures(harmonic)):
+        ok.append(o >= v + (3.0 if h else 0.0))
+    return 'yes' if all(ok) else 'no'
+
+
+def harmonic(tones, noise, rate, cutoff):
+    f = np.fft.rfftfreq(len(tones), 1.0 / rate)
+    out = []
+    for c in range(tones.shape[1]):
+        t = np.abs(np.fft.rfft(tones[:, c])) ** 2
+        n = np.abs(np.fft.rfft(noise[:len(tones), c], len(tones))) ** 2
+        out.append(1 if t[f > cutoff].sum() > n[f > cutoff].sum() else 0)
+    return out
+
+
 def main():
     what = sys.argv[1]
     if what == 'snr':
@@ -171,6 +222,18 @@ def main():
         print(' / '.join('%.1f' % v for v in ceiling(sys.argv[2], sys.argv[3], int(sys.argv[4]))))
     elif what == 'master_ceiling':
         print(' / '.join('%.1f' % v for v in master_ceiling(sys.argv[2], sys.argv[3], int(sys.argv[4]))))
+    elif what == 'largest':
+        ref, _ = load(sys.argv[2])
+        test, _ = load(sys.argv[3])
+        print(' / '.join('%.1f' % v for v in largest(ref, test, float(sys.argv[4]))))
+    elif what == 'harmonic':
+        tones, rate = load(sys.argv[2])
+        noise, _ = load(sys.argv[3])
+        print(' / '.join(str(v) for v in harmonic(tones, noise, rate, float(sys.argv[4]))))
+    elif what == 'judge':
+        print(judge(*sys.argv[2:7]))
+    elif what == 'judge_master':
+        print(judge_master(*sys.argv[2:5]))
     elif what == 'hold':
         hold(sys.argv[2], sys.argv[3], int(sys.argv[4]))
     else:

@@ -20,32 +20,34 @@ namespace {
 
 using namespace ZOLFencoding;
 
-constexpr std::uint32_t rate = 44100;
-constexpr std::uint32_t factor = 4;
-constexpr std::size_t frames = 44100;
+std::uint32_t factor = 4;
+std::size_t frames = 44100;
 
-// A chord of decaying partials up to 13.2 kHz in stereo, 16-bit.
-InputAudio chord()
+// A second of a chord of decaying partials in stereo, 16-bit; by default
+// up to 13.2 kHz at 44.1 kHz.
+InputAudio chord(std::uint32_t rate = 44100,
+                 std::vector<double> partials = {220.0, 330.0, 1320.0, 4950.0, 8800.0, 13200.0})
 {
     InputAudio audio;
     audio.channels = 2;
     audio.sampleRate = rate;
     audio.sourceBits = 16;
+    frames = rate;
     audio.samples.resize(frames * 2);
-    const double partials[] = {220.0, 330.0, 1320.0, 4950.0, 8800.0, 13200.0};
     for (std::size_t i = 0; i < frames; ++i) {
         const double t = static_cast<double>(i) / rate;
         for (int c = 0; c < 2; ++c) {
             double v = 0.0;
-            for (int p = 0; p < 6; ++p)
-                v += 0.12 * std::sin(2 * M_PI * partials[p] * (1.0 + 0.002 * c) * t + p) * std::exp(-t * (0.5 + p));
+            for (std::size_t p = 0; p < partials.size(); ++p)
+                v += 0.12 * std::sin(2 * M_PI * partials[p] * (1.0 + 0.002 * c) * t + static_cast<double>(p)) *
+                     std::exp(-t * (0.5 + static_cast<double>(p)));
             audio.samples[i * 2 + c] = static_cast<std::int32_t>(std::lround(v * 32767.0)) * 65536;
         }
     }
     return audio;
 }
 
-// Left and right of the x4 render as 32-bit samples.
+// Left and right of the render at `factor` as 32-bit samples.
 std::vector<std::vector<double>> render(const InputAudio& audio)
 {
     MemorySink sink;
@@ -130,6 +132,7 @@ double imageLevel(const std::vector<double>& high)
 
 TEST(RenderQuality, IsAnUpsamplingWithoutImages)
 {
+    factor = 4;
     const InputAudio audio = chord();
     const auto rendered = render(audio);
     ASSERT_EQ(rendered[0].size(), frames * factor);
@@ -147,6 +150,36 @@ TEST(RenderQuality, IsAnUpsamplingWithoutImages)
         const double linearImages = imageLevel(linear(audio, c));
         EXPECT_LT(images, linearImages - 8.0) << "channel " << c << ": render " << images << " dB, linear "
                                               << linearImages << " dB";
+    }
+}
+
+// Where the content reaches up to the base rate's Nyquist frequency, the
+// domains around a block wiggle and the render has to find smooth ones
+// elsewhere in the frame (DomainPool); without them it fell below linear
+// interpolation (espeak-ng speech at 22.05 kHz: 24.8 dB at x8, linear 26.4).
+TEST(RenderQuality, HoldsWhereContentReachesTheBaseNyquistFrequency)
+{
+    struct Case {
+        std::uint32_t rate;
+        std::uint32_t factor;
+        std::vector<double> partials;
+    };
+    const Case cases[] = {
+        {22050, 8, {180.0, 950.0, 3100.0, 6700.0, 9100.0}},
+        {8000, 16, {150.0, 600.0, 1900.0, 2900.0, 3500.0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        factor = c.factor;
+        const InputAudio audio = chord(c.rate, c.partials);
+        const auto rendered = render(audio);
+        ASSERT_EQ(rendered[0].size(), frames * factor);
+        for (int channel = 0; channel < 2; ++channel) {
+            const double ours = snr(reference(audio, channel), rendered[channel]);
+            const double interpolated = snr(reference(audio, channel), linear(audio, channel));
+            EXPECT_GT(ours, interpolated + 3.0) << "channel " << channel << ": render " << ours << " dB, linear "
+                                                << interpolated << " dB";
+        }
     }
 }
 
