@@ -122,8 +122,9 @@ void ParallelDecoder::work(Worker& worker, Run& run)
         }
         std::uint8_t* target = run.destination != nullptr ? run.destination + i * bytes : nullptr;
         if (target == nullptr) {
+            // Left unfilled: a page of it is touched only when decoded into.
             if (!worker.discard)
-                worker.discard = std::make_unique<std::uint8_t[]>(bytes);
+                worker.discard = std::unique_ptr<std::uint8_t[]>(new std::uint8_t[bytes]);
             target = worker.discard.get();
         }
         const bool decoded = worker.decoder->decodeNext(target, run.faults[i]);

@@ -117,12 +117,12 @@ bool ZOLFoverWAVE<In, Out>::locateSuperFrame(std::uint64_t& start, std::uint64_t
 }
 
 // A read from the FIND body on delivers no more than the file holds there;
-// a source that cannot tell its size gets the geometry's largest.
+// a source that cannot tell its size (0) gets the geometry's largest.
 template <typename In, typename Out>
 std::uint64_t ZOLFoverWAVE<In, Out>::compressedBytesLimit() const
 {
     const std::uint64_t size = fileHandle.size();
-    return size > findStart ? size - findStart : UINT64_MAX;
+    return size != 0 && size >= findStart ? size - findStart : UINT64_MAX;
 }
 
 template <typename In, typename Out>
