@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/bench_stream.h"
+#include "format/info_tags.h"
 #include "tests/support/random_stream.h"
 #include "tests/support/recorded_decodes.h"
 
@@ -121,6 +122,27 @@ void writeDamaged(const fs::path& dir)
     write(dir / "damaged.wav", zolftest::buildZolfFile(layout));
 }
 
+// A short random stream that carries a title and an artist, and the same
+// stream cut inside its data chunk.
+void writeTaggedAndCut(const fs::path& dir)
+{
+    zolftest::RandomStreamOptions o;
+    o.seed = 11;
+    o.superFrames = 8;
+    o.samplesPerFrame = 1024;
+    zolftest::ZolfFileLayout layout = zolftest::randomStream(o);
+    std::size_t findBytes = 0;
+    for (const Bytes& superFrame : layout.superFrames)
+        findBytes += superFrame.size();
+    const Bytes list = zolf::encodeInfoList({{*zolf::infoTagIdNamed("title"), "Fractal Étude"},
+                                             {*zolf::infoTagIdNamed("artist"), "The ZOLF authors"}});
+    layout.trailing.assign(findBytes & 1, 0); // chunks start at even positions
+    layout.trailing.insert(layout.trailing.end(), list.begin(), list.end());
+    const Bytes tagged = zolftest::buildZolfFile(layout);
+    write(dir / "tagged.wav", tagged);
+    write(dir / "cut.wav", Bytes(tagged.begin(), tagged.begin() + 20000));
+}
+
 // 2 s of two tones, as a plain 16-bit stereo WAVE file.
 void writePlainWave(const fs::path& dir)
 {
@@ -188,6 +210,7 @@ void writeTests(const fs::path& dir)
     addRecordedLength(dir, decodes);
     writeDamaged(dir);
     writePlainWave(dir);
+    writeTaggedAndCut(dir);
     const std::string memory = writeMemoryStreams(dir);
     std::string manifest = "{\"decodes\":[\n";
     for (std::size_t i = 0; i < decodes.size(); ++i)

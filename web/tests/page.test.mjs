@@ -46,6 +46,12 @@ const clocks = () => page.evaluate(() => ({
   playing: window.zolfPlayer.playing,
 }));
 
+test('on first load the drop zone keeps its own height, not the window\'s', async () => {
+  const zone = await page.locator('#open').boundingBox();
+  const window = await page.evaluate(() => innerHeight);
+  assert.ok(zone.height < 200 && zone.height < window / 3, `drop zone ${zone.height} px high in a ${window} px window`);
+});
+
 test('the sample opened through the file input shows its facts and plays at the high rate on the audio clock', async () => {
   await openThroughInput('fractal-etude.wav');
   await page.waitForFunction(() => window.zolfPlayer.playing && window.zolfPlayer.position > 0);
@@ -151,10 +157,25 @@ test('a plain WAVE file dropped on the page plays as ordinary audio, with a note
   assert.equal(await page.locator('#save-button').isHidden(), true);
 });
 
-test('a file that is not RIFF/WAVE is refused with a message', async () => {
+test('a file that is not RIFF/WAVE is refused with a message, and the last file\'s facts go', async () => {
   await page.setInputFiles('#file-input', join(sourceDir, 'README.md'));
   await page.waitForFunction(() => !document.getElementById('message').hidden);
   assert.equal(await page.locator('#message').innerText(), 'README.md: not a RIFF/WAVE file');
+  assert.equal(await page.locator('#stream').isHidden(), true);
+});
+
+test('a stream\'s title and artist head its facts', async () => {
+  await page.setInputFiles('#file-input', join(fixtures.dir, 'tagged.wav'));
+  await page.waitForFunction(() => document.getElementById('file-name').textContent.includes('tagged.wav'));
+  assert.equal(await page.locator('#file-name').innerText(), 'Fractal Étude — The ZOLF authors (tagged.wav)');
+  assert.match(await page.locator('#facts').innerText(), /^TITLE\s+Fractal Étude\s+ARTIST\s+The ZOLF authors\s/);
+});
+
+test('a file cut inside its data chunk is shown as a cut WAVE with both counts', async () => {
+  await openThroughInput('cut.wav');
+  assert.equal(await page.locator('#kind-badge').innerText(), 'CUT WAVE');
+  assert.match(await page.locator('#note').innerText(),
+    /^Not a ZOLF stream: the file is cut short\. Its data chunk announces \d+ bytes, but the file holds 19956 of them/);
 });
 
 test('the bundled sample plays with one click, and its render saves as a WAVE file', async () => {
