@@ -23,6 +23,9 @@ if(NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize" AND TARGET zolf)
     COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/discoverer_reports.sh"
       "$<TARGET_FILE_DIR:gstzolf>" "${gst_sample}" "${CMAKE_CURRENT_BINARY_DIR}/discoverer-test"
       "0:00:03.993832199" 1 176400)
+  add_test(NAME GstTags.TheStreamsTagsArePosted
+    COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/tags_posted.sh"
+      "$<TARGET_FILE:zolf>" "$<TARGET_FILE_DIR:gstzolf>" "${CMAKE_CURRENT_BINARY_DIR}/tags-test")
   add_test(NAME GstInstall.TheInstalledPluginPlaysTheHighRateRender
     COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/installed_plugin_plays.sh"
       "${CMAKE_BINARY_DIR}" "${gst_sample}" 176400 "${CMAKE_CURRENT_BINARY_DIR}/install-test")

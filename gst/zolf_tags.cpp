@@ -1,5 +1,8 @@
 #include "zolf_tags.h"
 
+#include <cstdlib>
+#include <string_view>
+
 namespace zolfgst {
 
 void registerZolfTags()
@@ -9,6 +12,47 @@ void registerZolfTags()
     gst_tag_register(renderRateTag, GST_TAG_FLAG_META, G_TYPE_UINT, "ZOLF render rate",
                      "sample rate the stream is decoded at, in Hz", nullptr);
 }
+
+namespace {
+
+// The stream's own tags, under GStreamer's names; a track number that is
+// no number and a date that is no ISO 8601 date are left out.
+void addStreamTags(GstTagList* tags, const zolf_decoder* decoder)
+{
+    for (int i = 0; i < zolf_decoder_tag_count(decoder); ++i) {
+        const char* name = nullptr;
+        const char* value = zolf_decoder_tag(decoder, i, &name);
+        const std::string_view tag = name;
+        if (tag == "title")
+            gst_tag_list_add(tags, GST_TAG_MERGE_REPLACE, GST_TAG_TITLE, value, nullptr);
+        else if (tag == "artist")
+            gst_tag_list_add(tags, GST_TAG_MERGE_REPLACE, GST_TAG_ARTIST, value, nullptr);
+        else if (tag == "album")
+            gst_tag_list_add(tags, GST_TAG_MERGE_REPLACE, GST_TAG_ALBUM, value, nullptr);
+        else if (tag == "genre")
+            gst_tag_list_add(tags, GST_TAG_MERGE_REPLACE, GST_TAG_GENRE, value, nullptr);
+        else if (tag == "comment")
+            gst_tag_list_add(tags, GST_TAG_MERGE_REPLACE, GST_TAG_COMMENT, value, nullptr);
+        else if (tag == "copyright")
+            gst_tag_list_add(tags, GST_TAG_MERGE_REPLACE, GST_TAG_COPYRIGHT, value, nullptr);
+        else if (tag == "software")
+            gst_tag_list_add(tags, GST_TAG_MERGE_REPLACE, GST_TAG_APPLICATION_NAME, value, nullptr);
+        else if (tag == "tracknumber") {
+            char* end = nullptr;
+            const unsigned long number = std::strtoul(value, &end, 10);
+            if (end != value && number > 0 && number <= G_MAXUINT)
+                gst_tag_list_add(tags, GST_TAG_MERGE_REPLACE, GST_TAG_TRACK_NUMBER, static_cast<guint>(number),
+                                 nullptr);
+        } else if (tag == "date") {
+            if (GstDateTime* date = gst_date_time_new_from_iso8601_string(value)) {
+                gst_tag_list_add(tags, GST_TAG_MERGE_REPLACE, GST_TAG_DATE_TIME, date, nullptr);
+                gst_date_time_unref(date);
+            }
+        }
+    }
+}
+
+} // namespace
 
 GstTagList* streamTags(const DecoderState& state)
 {
@@ -22,6 +66,8 @@ GstTagList* streamTags(const DecoderState& state)
         if (bitrate > 0 && bitrate <= G_MAXUINT)
             gst_tag_list_add(tags, GST_TAG_MERGE_REPLACE, GST_TAG_BITRATE, static_cast<guint>(bitrate), nullptr);
     }
+    if (state.decoder)
+        addStreamTags(tags, state.decoder.get());
     gst_tag_list_set_scope(tags, GST_TAG_SCOPE_STREAM);
     return tags;
 }
