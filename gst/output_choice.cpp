@@ -1,5 +1,6 @@
 #include "output_choice.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -88,6 +89,43 @@ bool audioInfoFor(const zolf_stream_info& stream, OutputChoice choice, GstAudioI
     gst_audio_info_init(&info);
     gst_audio_info_set_format(&info, format, static_cast<gint>(rate), channels, positioned ? positions : nullptr);
     return true;
+}
+
+std::vector<OutputCandidate> candidateOutputs(const zolf_stream_info& stream, const std::vector<guint>& factors)
+{
+    std::vector<OutputCandidate> candidates;
+    for (const guint factor : factors) {
+        for (const int bits : candidateWidths(stream)) {
+            OutputCandidate candidate{{factor, bits}, {}};
+            if (audioInfoFor(stream, candidate.choice, candidate.info))
+                candidates.push_back(candidate);
+        }
+    }
+    return candidates;
+}
+
+GstCaps* capsOf(const std::vector<OutputCandidate>& candidates)
+{
+    GstCaps* caps = gst_caps_new_empty();
+    for (const OutputCandidate& candidate : candidates)
+        gst_caps_append(caps, gst_audio_info_to_caps(&candidate.info));
+    return caps;
+}
+
+std::string ratesOf(const std::vector<OutputCandidate>& candidates)
+{
+    std::vector<gint> rates;
+    for (const OutputCandidate& candidate : candidates) {
+        if (std::find(rates.begin(), rates.end(), candidate.info.rate) == rates.end())
+            rates.push_back(candidate.info.rate);
+    }
+    std::string text;
+    for (std::size_t i = 0; i < rates.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == rates.size() ? " or " : ", ";
+        text += std::to_string(rates[i]);
+    }
+    return text + " Hz";
 }
 
 } // namespace zolfgst

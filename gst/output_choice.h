@@ -27,4 +27,21 @@ std::vector<int> candidateWidths(const zolf_stream_info& stream);
 // than GStreamer can describe.
 bool audioInfoFor(const zolf_stream_info& stream, OutputChoice choice, GstAudioInfo& info);
 
+// An output zolfdec can give, and the raw audio it is.
+struct OutputCandidate {
+    OutputChoice choice;
+    GstAudioInfo info;
+};
+
+// Every output of `factors` (from candidateFactors) in every width of
+// candidateWidths that raw audio can describe, factor by factor: the most
+// preferred first.
+std::vector<OutputCandidate> candidateOutputs(const zolf_stream_info& stream, const std::vector<guint>& factors);
+
+// The caps of `candidates`, one structure each, in their order.
+GstCaps* capsOf(const std::vector<OutputCandidate>& candidates);
+
+// Their rates in their order, each once: "176400, 88200 or 44100 Hz".
+std::string ratesOf(const std::vector<OutputCandidate>& candidates);
+
 } // namespace zolfgst

@@ -19,7 +19,8 @@ enum Property : guint { PROP_0, PROP_FACTOR, PROP_RATE };
 GstStaticPadTemplate sinkTemplate =
     GST_STATIC_PAD_TEMPLATE("sink", GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS("audio/x-zolf"));
 // The source pad is added once the stream is open, as demuxers add theirs,
-// so that players link it knowing there is a stream behind it.
+// so that players link it knowing there is a stream behind it; it stays for
+// the element's later runs.
 GstStaticPadTemplate srcTemplate = GST_STATIC_PAD_TEMPLATE(
     "src", GST_PAD_SRC, GST_PAD_SOMETIMES,
     GST_STATIC_CAPS("audio/x-raw, format = (string) { S32LE, S16LE, U8 }, layout = (string) interleaved, "
@@ -94,18 +95,20 @@ gboolean activateSinkMode(GstPad* pad, GstObject* parent, GstPadMode mode, gbool
     return zolfgst::startStreaming(self);
 }
 
-// Called with the streaming thread stopped (or not yet started).
+// Called with the streaming thread stopped (or not yet started). The
+// source pad stays, linked as it is: whoever linked it when it appeared
+// (gst-launch, an application's pad-added handler) does not link it again,
+// and the element plays again through it when started again. A first turn
+// of the thread that met the stop may have activated it after the element's
+// pads were deactivated, so it is deactivated here too.
 void forgetStream(GstZolfDec* self)
 {
     GST_OBJECT_LOCK(self);
     self->state->facts = zolfgst::StreamFacts{};
     GST_OBJECT_UNLOCK(self);
     self->state->reset();
-    if (self->srcpad != nullptr) {
+    if (self->srcpad != nullptr)
         gst_pad_set_active(self->srcpad, FALSE);
-        gst_element_remove_pad(GST_ELEMENT(self), self->srcpad);
-        self->srcpad = nullptr;
-    }
 }
 
 GstStateChangeReturn changeState(GstElement* element, GstStateChange transition)
@@ -168,19 +171,26 @@ static void gst_zolf_dec_init(GstZolfDec* self)
 
 namespace zolfgst {
 
-void addSourcePad(GstZolfDec* self)
+// The pad is made when the element first opens a stream; later runs find
+// it activated with the element's other pads, and only start their stream
+// on it. Its sticky events went when it was deactivated.
+void startSourceStream(GstZolfDec* self)
 {
-    GstPad* pad = gst_pad_new_from_static_template(&srcTemplate, "src");
-    gst_pad_set_event_function(pad, handleSourceEvent);
-    gst_pad_set_query_function(pad, handleSourceQuery);
-    gst_pad_use_fixed_caps(pad);
+    const bool added = self->srcpad != nullptr;
+    GstPad* pad = added ? self->srcpad : gst_pad_new_from_static_template(&srcTemplate, "src");
+    if (!added) {
+        gst_pad_set_event_function(pad, handleSourceEvent);
+        gst_pad_set_query_function(pad, handleSourceQuery);
+    }
     gst_pad_set_active(pad, TRUE);
     gchar* streamId = gst_pad_create_stream_id(pad, GST_ELEMENT(self), nullptr);
     gst_pad_push_event(pad, gst_event_new_stream_start(streamId));
     g_free(streamId);
-    self->srcpad = pad;
-    gst_element_add_pad(GST_ELEMENT(self), pad);
-    gst_element_no_more_pads(GST_ELEMENT(self));
+    if (!added) {
+        self->srcpad = pad;
+        gst_element_add_pad(GST_ELEMENT(self), pad);
+        gst_element_no_more_pads(GST_ELEMENT(self));
+    }
 }
 
 gboolean registerZolfDec(GstPlugin* plugin)

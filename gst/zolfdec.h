@@ -25,7 +25,7 @@ G_DECLARE_FINAL_TYPE(GstZolfDec, gst_zolf_dec, GST, ZOLF_DEC, GstElement)
 struct _GstZolfDec {
     GstElement parent;
     GstPad* sinkpad;
-    GstPad* srcpad; // null until the streaming thread opens the stream
+    GstPad* srcpad; // null until the streaming thread first opens a stream
     zolfgst::DecoderState* state;
 };
 
@@ -35,7 +35,8 @@ namespace zolfgst {
 
 gboolean registerZolfDec(GstPlugin* plugin);
 
-// Adds the source pad, with the stream's start, once the stream is open.
-void addSourcePad(GstZolfDec* self);
+// Starts the stream on the source pad once the stream is open, adding the
+// pad the first time.
+void startSourceStream(GstZolfDec* self);
 
 } // namespace zolfgst

@@ -35,6 +35,10 @@ bool readStreamHeader(GstZolfDec* self)
         return false;
     }
     zolf_decoder_info(decoder.get(), &state.stream);
+    GST_OBJECT_LOCK(self);
+    state.facts.headerRead = true;
+    state.facts.stream = state.stream;
+    GST_OBJECT_UNLOCK(self);
     GST_DEBUG_OBJECT(self, "a ZOLF stream of %d Hz, %d bits, rendered up to factor %d", state.stream.base_rate,
                      state.stream.stream_bits, state.stream.max_factor);
     return true;

@@ -13,11 +13,6 @@ namespace zolfgst {
 
 namespace {
 
-struct Candidate {
-    OutputChoice choice;
-    GstAudioInfo info;
-};
-
 OutputRequest currentRequest(GstZolfDec* self)
 {
     GST_OBJECT_LOCK(self);
@@ -26,9 +21,9 @@ OutputRequest currentRequest(GstZolfDec* self)
     return request;
 }
 
-// The first candidate whose caps downstream accepts; the most preferred
-// when downstream accepts none.
-bool chooseOutput(GstZolfDec* self, Candidate& chosen, bool& accepted)
+// The first candidate whose caps downstream accepts, or an error posted
+// naming what the stream renders and what downstream takes.
+bool chooseOutput(GstZolfDec* self, OutputCandidate& chosen)
 {
     DecoderState& state = *self->state;
     std::string refusal;
@@ -37,34 +32,42 @@ bool chooseOutput(GstZolfDec* self, Candidate& chosen, bool& accepted)
         GST_ELEMENT_ERROR(self, CORE, NEGOTIATION, ("Cannot decode at the asked output"), ("%s", refusal.c_str()));
         return false;
     }
-    GstCaps* downstream = gst_pad_peer_query_caps(self->srcpad, nullptr);
-    GST_DEBUG_OBJECT(self, "downstream accepts %" GST_PTR_FORMAT, downstream);
-    bool found = false;
-    accepted = false;
-    for (const guint factor : factors) {
-        for (const int bits : candidateWidths(state.stream)) {
-            Candidate candidate{{factor, bits}, {}};
-            if (!audioInfoFor(state.stream, candidate.choice, candidate.info))
-                continue;
-            GstCaps* caps = gst_audio_info_to_caps(&candidate.info);
-            accepted = caps != nullptr && gst_caps_can_intersect(downstream, caps);
-            if (caps != nullptr)
-                gst_caps_unref(caps);
-            if (!found || accepted) {
-                chosen = candidate;
-                found = true;
-            }
-            if (accepted)
-                break;
-        }
-        if (accepted)
-            break;
-    }
-    gst_caps_unref(downstream);
-    if (!found)
+    const auto candidates = candidateOutputs(state.stream, factors);
+    if (candidates.empty()) {
         GST_ELEMENT_ERROR(self, STREAM, FORMAT, ("This stream's output cannot be described as raw audio"),
                           ("%d channels of %d bits", state.stream.channels, state.stream.stream_bits));
-    return found;
+        return false;
+    }
+    GstCaps* offered = capsOf(candidates);
+    GstCaps* downstream = gst_pad_peer_query_caps(self->srcpad, offered);
+    GST_DEBUG_OBJECT(self, "downstream accepts %" GST_PTR_FORMAT, downstream);
+    const auto accepted = std::find_if(candidates.begin(), candidates.end(), [downstream](const OutputCandidate& c) {
+        GstCaps* caps = gst_audio_info_to_caps(&c.info);
+        const bool fits = gst_caps_can_intersect(downstream, caps);
+        gst_caps_unref(caps);
+        return fits;
+    });
+    if (accepted != candidates.end()) {
+        chosen = *accepted;
+    } else {
+        // The source pad's caps answer (zolfdec_seeking.cpp) let the link
+        // be made, so that a pipeline without a resampler reports this, not
+        // an unlinked pad.
+        GstCaps* takes = gst_pad_peer_query_caps(self->srcpad, nullptr);
+        gchar* takesText = gst_caps_to_string(takes);
+        gchar* offeredText = gst_caps_to_string(offered);
+        GST_ELEMENT_ERROR(self, CORE, NEGOTIATION,
+                          ("Downstream accepts none of this stream's outputs, which are at %s",
+                           ratesOf(candidates).c_str()),
+                          ("streaming stopped, reason not-negotiated (%d): downstream takes %s; the stream renders %s",
+                           GST_FLOW_NOT_NEGOTIATED, takesText, offeredText));
+        g_free(offeredText);
+        g_free(takesText);
+        gst_caps_unref(takes);
+    }
+    gst_caps_unref(downstream);
+    gst_caps_unref(offered);
+    return accepted != candidates.end();
 }
 
 bool sameOutput(OutputChoice a, OutputChoice b) { return a.factor == b.factor && a.outputBits == b.outputBits; }
@@ -131,21 +134,17 @@ bool makePool(GstZolfDec* self, GstCaps* caps)
 bool negotiateOutput(GstZolfDec* self)
 {
     DecoderState& state = *self->state;
-    Candidate chosen{};
-    bool accepted = false;
-    if (!chooseOutput(self, chosen, accepted))
+    OutputCandidate chosen{};
+    if (!chooseOutput(self, chosen))
         return false;
-    if (!accepted) {
-        GST_ELEMENT_ERROR(self, CORE, NEGOTIATION, ("Downstream accepts none of this stream's outputs"),
-                          ("the stream renders at %d Hz times 2^k", state.stream.base_rate));
-        return false;
-    }
     const bool unchanged = state.pool != nullptr && sameOutput(state.output, chosen.choice);
     if ((!unchanged || !state.isOpen()) && !openDecoderFor(self, chosen.choice, chosen.info.rate))
         return false;
     state.info = chosen.info;
     GST_OBJECT_LOCK(self);
-    state.facts = StreamFacts{true, state.info.rate, state.totalSamples()};
+    state.facts.open = true;
+    state.facts.rate = state.info.rate;
+    state.facts.totalSamples = state.totalSamples();
     GST_OBJECT_UNLOCK(self);
     GstCaps* caps = gst_audio_info_to_caps(&state.info);
     GST_INFO_OBJECT(self, "output %" GST_PTR_FORMAT, caps);

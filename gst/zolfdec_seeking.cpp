@@ -1,7 +1,9 @@
 #include "zolfdec_seeking.h"
 
 #include <algorithm>
+#include <string>
 
+#include "output_choice.h"
 #include "zolfdec_state.h"
 #include "zolfdec_streaming.h"
 
@@ -171,6 +173,44 @@ bool answerSeeking(const StreamFacts& facts, GstQuery* query)
     return true;
 }
 
+// Every output the stream renders, the most preferred first, and then the
+// pad's template. The outputs are what negotiation chooses from. The
+// template after them is there for links: players and gst-launch link a
+// pad only when its caps meet the other pad's, and with the outputs alone a
+// pad downstream that takes none of them would stay unlinked, and the
+// stream would stop "not-linked", saying nothing of why. With the template
+// the link is made, and negotiation names the rates the stream renders.
+GstCaps* offeredCaps(GstZolfDec* self, GstPad* pad)
+{
+    GST_OBJECT_LOCK(self);
+    const bool headerRead = self->state->facts.headerRead;
+    const zolf_stream_info stream = self->state->facts.stream;
+    const OutputRequest request = self->state->request;
+    GST_OBJECT_UNLOCK(self);
+    GstCaps* caps = gst_caps_new_empty();
+    if (headerRead) {
+        std::string refusal;
+        gst_caps_append(caps, capsOf(candidateOutputs(stream, candidateFactors(stream, request, refusal))));
+    }
+    gst_caps_append(caps, gst_pad_get_pad_template_caps(pad));
+    return caps;
+}
+
+bool answerCaps(GstZolfDec* self, GstPad* pad, GstQuery* query)
+{
+    GstCaps* filter = nullptr;
+    gst_query_parse_caps(query, &filter);
+    GstCaps* caps = offeredCaps(self, pad);
+    if (filter != nullptr) {
+        GstCaps* filtered = gst_caps_intersect_full(caps, filter, GST_CAPS_INTERSECT_FIRST);
+        gst_caps_unref(caps);
+        caps = filtered;
+    }
+    gst_query_set_caps_result(query, caps);
+    gst_caps_unref(caps);
+    return true;
+}
+
 } // namespace
 
 gboolean handleSourceEvent(GstPad* pad, GstObject* parent, GstEvent* event)
@@ -187,6 +227,8 @@ gboolean handleSourceQuery(GstPad* pad, GstObject* parent, GstQuery* query)
 {
     GstZolfDec* self = GST_ZOLF_DEC(parent);
     const GstQueryType type = GST_QUERY_TYPE(query);
+    if (type == GST_QUERY_CAPS)
+        return answerCaps(self, pad, query);
     if (type != GST_QUERY_DURATION && type != GST_QUERY_POSITION && type != GST_QUERY_SEEKING)
         return gst_pad_query_default(pad, parent, query);
     const StreamFacts facts = factsOf(self);

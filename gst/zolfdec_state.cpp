@@ -25,6 +25,8 @@ void DecoderState::reset()
     segmentSeqnum = GST_SEQNUM_INVALID;
     nextSample = 0;
     refusedRenegotiations = 0;
+    pluggingWaited = false;
+    streamStarted = false;
     needSegment = true;
     discont = true;
     tagsSent = false;

@@ -30,6 +30,11 @@ std::uint64_t sampleAtTime(GstClockTime time, gint rate);
 // object lock: they never wait for the streaming thread, which may be
 // blocked downstream.
 struct StreamFacts {
+    // The stream as its header describes it, once the sink pad is active:
+    // what caps queries are answered from.
+    bool headerRead = false;
+    zolf_stream_info stream{};
+    // The output chosen at negotiation.
     bool open = false;
     gint rate = 0;
     std::uint64_t totalSamples = 0;
@@ -77,6 +82,10 @@ struct DecoderState {
     std::uint64_t nextSample = 0;
     // Renegotiations in a row that downstream refused the caps of.
     int refusedRenegotiations = 0;
+    // This run's first turn waited for a parent plugging the element.
+    bool pluggingWaited = false;
+    // Stream-start was pushed in this run.
+    bool streamStarted = false;
     bool needSegment = true;
     bool discont = true;
     bool tagsSent = false;

@@ -18,12 +18,16 @@ namespace {
 // the stream ends not negotiated.
 constexpr int maxRefusedRenegotiations = 4;
 
-// The header was read when the sink pad was activated. The pad is added
-// once, also when negotiation failed and a seek starts the thread again.
+// The header was read when the sink pad was activated. The stream starts
+// once a run, also when negotiation failed and a seek starts the thread
+// again, or a flush closed the decoder.
 GstFlowReturn openStream(GstZolfDec* self)
 {
-    if (self->srcpad == nullptr)
-        addSourcePad(self);
+    DecoderState& state = *self->state;
+    if (!state.streamStarted) {
+        startSourceStream(self);
+        state.streamStarted = true;
+    }
     return negotiateOutput(self) ? GST_FLOW_OK : GST_FLOW_ERROR;
 }
 
@@ -148,9 +152,40 @@ GstFlowReturn pushNextSamples(GstZolfDec* self)
     return pushSamples(self, buffer, first, static_cast<std::uint64_t>(read));
 }
 
+bool isFlushing(GstPad* pad)
+{
+    GST_OBJECT_LOCK(pad);
+    const bool flushing = GST_PAD_IS_FLUSHING(pad);
+    GST_OBJECT_UNLOCK(pad);
+    return flushing;
+}
+
+// decodebin brings an element it plugs to PAUSED with the element's state
+// locked and its errors held back, to be dropped if the state change
+// succeeds; it lets go of the sink pad's stream lock a moment before it
+// stops holding errors back and unlocks the state. A first turn that met a
+// bad first super-frame in that moment would post an error that is
+// dropped, and the stream would end as if empty. So the first turn of a run
+// waits for the state to be unlocked: briefly inside decodebin, at most a
+// second for an application that keeps it locked, and not while the pad is
+// being deactivated.
+void waitForThePlugging(GstZolfDec* self)
+{
+    constexpr int pollMicroseconds = 200;
+    constexpr int longestWait = 1000000 / pollMicroseconds;
+    for (int waited = 0;
+         waited < longestWait && gst_element_is_locked_state(GST_ELEMENT(self)) && !isFlushing(self->sinkpad);
+         ++waited)
+        g_usleep(pollMicroseconds);
+}
+
 GstFlowReturn streamTurn(GstZolfDec* self)
 {
     DecoderState& state = *self->state;
+    if (!state.pluggingWaited) {
+        waitForThePlugging(self);
+        state.pluggingWaited = true;
+    }
     if (!state.isOpen()) {
         const GstFlowReturn opened = openStream(self);
         if (opened != GST_FLOW_OK)

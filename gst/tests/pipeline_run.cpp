@@ -110,6 +110,24 @@ bool Pipeline::seek(GstSeekFlags flags, GstFormat format, gint64 start)
     return gst_element_get_state(pipeline, nullptr, nullptr, stateWait) != GST_STATE_CHANGE_FAILURE;
 }
 
+// An appsink keeps the samples it queued when it goes down to READY (as of
+// GStreamer 1.22) and hands them out in the next run; through NULL it
+// drops them.
+bool Pipeline::stop(GstState state)
+{
+    if (gst_element_set_state(pipeline, state) == GST_STATE_CHANGE_FAILURE)
+        return false;
+    if (state == GST_STATE_READY && sink != nullptr && GST_IS_APP_SINK(sink) &&
+        (gst_element_set_state(sink, GST_STATE_NULL) == GST_STATE_CHANGE_FAILURE ||
+         gst_element_set_state(sink, GST_STATE_READY) == GST_STATE_CHANGE_FAILURE))
+        return false;
+    GstBus* bus = gst_element_get_bus(pipeline);
+    gst_bus_set_flushing(bus, TRUE);
+    gst_bus_set_flushing(bus, FALSE);
+    gst_object_unref(bus);
+    return true;
+}
+
 gint64 Pipeline::duration(GstFormat format) const
 {
     gint64 value = -1;
@@ -131,15 +149,15 @@ void Pipeline::takeSample(PipelineResult& result, GstSample* sample)
     const std::size_t at = result.data.size();
     result.data.resize(at + received.bytes);
     gst_buffer_extract(buffer, 0, result.data.data() + at, received.bytes);
-    result.buffers.push_back(received);
 
     GstAudioInfo info;
     if (GstCaps* caps = gst_sample_get_caps(sample); caps != nullptr && gst_audio_info_from_caps(&info, caps)) {
         result.format = gst_audio_format_to_string(GST_AUDIO_INFO_FORMAT(&info));
-        result.rate = GST_AUDIO_INFO_RATE(&info);
+        result.rate = received.rate = GST_AUDIO_INFO_RATE(&info);
         result.channels = GST_AUDIO_INFO_CHANNELS(&info);
         gst_audio_channel_positions_to_mask(info.position, result.channels, FALSE, &result.channelMask);
     }
+    result.buffers.push_back(received);
 }
 
 namespace {

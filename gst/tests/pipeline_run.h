@@ -25,6 +25,7 @@ struct ReceivedBuffer {
     std::size_t bytes = 0;
     bool discont = false;
     GstClockTime segmentStart = GST_CLOCK_TIME_NONE;
+    int rate = 0; // of the caps it came with
 };
 
 // How a pipeline ended, and what it produced on the way.
@@ -60,6 +61,9 @@ public:
     bool preroll();
     // A seek from `start` on, waiting for the pipeline to preroll again.
     bool seek(GstSeekFlags flags, GstFormat format, gint64 start);
+    // Down to READY or NULL, dropping what the run left on the bus, so that
+    // the next run starts afresh; false when the state change fails.
+    bool stop(GstState state);
     // -1 when the query fails.
     gint64 duration(GstFormat format) const;
     // Plays until `result` has `count` more buffers, the stream ends or an

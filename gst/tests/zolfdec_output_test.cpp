@@ -107,12 +107,20 @@ TEST(ZolfDecNegotiation, PropertiesFixTheRate)
 TEST(ZolfDecNegotiation, RefusesWhatTheStreamCannotGive)
 {
     const auto file = writeStream({}, "stream.wav");
-    for (const auto& [properties, caps] : {std::pair{"factor=3", ""}, {"rate=48000", ""},
-                                           {"", "audio/x-raw,rate=48000"}, {"", "audio/x-raw,channels=6"}}) {
-        SCOPED_TRACE(std::string(properties) + caps);
-        Pipeline pipeline(decodePipeline(file, properties, caps));
+    struct Case {
+        const char* properties;
+        const char* caps;
+        const char* error;
+    };
+    const char* const asked = "Cannot decode at the asked output";
+    const char* const refused = "Downstream accepts none of this stream's outputs";
+    for (const Case& c : {Case{"factor=3", "", asked}, Case{"rate=48000", "", asked},
+                          Case{"", "audio/x-raw,rate=48000", refused}, Case{"", "audio/x-raw,channels=6", refused},
+                          Case{"factor=2", "audio/x-raw,rate=44100", refused}}) {
+        SCOPED_TRACE(std::string(c.properties) + c.caps);
+        Pipeline pipeline(decodePipeline(file, c.properties, c.caps));
         const auto result = pipeline.playToTheEnd();
-        EXPECT_NE(result.error, "");
+        EXPECT_EQ(result.error.rfind(c.error, 0), 0u) << result.error;
         EXPECT_TRUE(result.data.empty());
     }
 }
