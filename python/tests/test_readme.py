@@ -1,4 +1,5 @@
-"""python/README.md's example runs as it is shown."""
+"""python/README.md's example runs as it is shown, and the main README shows
+the same one."""
 
 import os
 import re
@@ -23,3 +24,10 @@ def test_the_example_runs_and_writes_what_it_says(tmp_path):
     assert (tmp_path / "etude-spectrogram.png").stat().st_size > 0
     assert zolf.info(tmp_path / "etude-quieter.wav").frames == zolf.info(ROOT / "samples" / "fractal-etude.wav").frames
 
+
+
+def test_the_main_readme_shows_the_same_example():
+    def example_of(text: str) -> str:
+        return re.search(r"```python\n(import matplotlib.*?)```", text, re.S).group(1)
+
+    assert example_of((ROOT / "README.md").read_text()) == example_of(README.read_text())
