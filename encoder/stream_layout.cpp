@@ -193,8 +193,8 @@ StreamLayout planStream(const AudioFormat& audio, std::uint64_t inputFrames, con
     layout.framesPerSuperFrame =
         settings.framesPerSuperFrame != 0 ? settings.framesPerSuperFrame : defaultFramesPerSuperFrame;
     layout.samplesPerFrame = settings.samplesPerFrame != 0 ? settings.samplesPerFrame : defaultSamplesPerFrame;
-    layout.domainPositionDivisor =
-        settings.domainPositionDivisor != 0 ? settings.domainPositionDivisor : layout.fitFactor;
+    layout.domainPositionDivisor = settings.domainPositionDivisor != 0 ? settings.domainPositionDivisor
+                                                                        : std::min<std::uint32_t>(layout.fitFactor, 2);
     if (layout.samplesPerSuperFrame() < 2)
         throw settingsError("--frames x --samples must be at least 2");
     if (layout.samplesPerSuperFrame() > UINT32_MAX)
