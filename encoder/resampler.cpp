@@ -141,7 +141,17 @@ double ResampledStream::interpolated(std::uint64_t index) const
     if (taps.empty())
         return rawAt(first);
     double value = 0.0;
-    for (int j = 0; j < 2 * interpolatorHalfWidth; ++j)
+    // Away from the ends the taps read consecutive values, walked in order
+    // (indexing a deque afresh for each tap was most of a master's
+    // downsampling time); at the ends, through the clamp.
+    constexpr int span = 2 * interpolatorHalfWidth;
+    if (first >= 0 && first + span <= static_cast<std::int64_t>(rawLength)) {
+        auto at = raw.begin() + static_cast<std::ptrdiff_t>(static_cast<std::uint64_t>(first) - rawStart);
+        for (int j = 0; j < span; ++j, ++at)
+            value += taps[static_cast<std::size_t>(j)] * *at;
+        return value;
+    }
+    for (int j = 0; j < span; ++j)
         value += taps[static_cast<std::size_t>(j)] * rawAt(first + j);
     return value;
 }
