@@ -40,10 +40,13 @@ using Masks = std::int64_t __attribute__((vector_size(lanes * sizeof(double))));
 struct Starts {
     const double* residual;
     double mean;
-    const double* pairs; // from the window's first start on
+    // Per residual value m, the pair average it meets, per candidate: that
+    // of samples start + 2m and start + 2m + 1.
+    const double* const* taps;
     const double* sums;
     const double* inverses;
     const double* energies;
+    bool first; // whether candidate 0 is the window's first start
 };
 
 // The products of the residual with one start's pair averages, forward
@@ -53,12 +56,11 @@ template <std::uint32_t U>
 void products(const Starts& starts, std::uint32_t factor, std::uint32_t j, double& forward, double& backward)
 {
     const std::uint32_t u = U != 0 ? U : factor;
-    const double* d = starts.pairs + j;
     double f = 0.0;
     double b = 0.0;
     for (std::uint32_t m = 0; m < u; ++m) {
-        f += starts.residual[m] * d[2 * m];
-        b += starts.residual[u - 1 - m] * d[2 * m];
+        f += starts.residual[m] * starts.taps[m][j];
+        b += starts.residual[u - 1 - m] * starts.taps[m][j];
     }
     forward = f - starts.mean * starts.sums[j];
     backward = b - starts.mean * starts.sums[j];
@@ -90,7 +92,9 @@ template <std::uint32_t U>
 [[gnu::always_inline]] inline std::uint32_t bestStart(const Starts& starts, std::uint32_t factor, std::uint32_t count, double& gain)
 {
     const std::uint32_t u = U != 0 ? U : factor;
-    gain = gainAt<U>(starts, factor, 0);
+    // A scan over the whole window starts from its first start; when that
+    // is one no index starts at, its gain is 0.
+    gain = starts.first ? gainAt<U>(starts, factor, 0) : 0.0;
     if (std::isnan(gain))
         return 0;
     Doubles best = Doubles{} - std::numeric_limits<double>::infinity();
@@ -100,12 +104,11 @@ template <std::uint32_t U>
     const Doubles one = Doubles{} + 1.0;
     std::uint32_t j = 0;
     for (; j + lanes <= count; j += lanes, index += static_cast<std::int64_t>(lanes)) {
-        const double* d = starts.pairs + j;
         Doubles f = Doubles{};
         Doubles b = Doubles{};
         Doubles value;
         for (std::uint32_t m = 0; m < u; ++m) {
-            load(value, d + 2 * m);
+            load(value, starts.taps[m] + j);
             f += starts.residual[m] * value;
             b += starts.residual[u - 1 - m] * value;
         }
@@ -177,14 +180,29 @@ CollageSearch::CollageSearch(const DomainTables& tables, std::uint32_t samplesPe
       factor(tables.getUpsampleFactor()),
       window(std::max<std::uint32_t>(window, 1)),
       pairs(tables.getFrameLength()),
-      energies(tables.getFrameLength() + 1, 0.0),
-      inverseEnergies(tables.getFrameLength() + 1, 0.0),
-      sums(tables.getFrameLength() + 1, 0.0)
+      taps(factor)
 {
     const std::int32_t limit = tables.indexLimit(1, samplesPerFrame);
     lastStart = limit < 0 ? 0 : tables.startOf(static_cast<std::uint32_t>(limit));
     if (limit < 0)
         this->window = 0;
+    // Where indexes start a domain every stride-th sample (every U / D: at
+    // U = 4 with the default D = 2, every other one), only those starts
+    // are scored. Elsewhere all are, those that no index starts weighing 0.
+    const double* usable = tables.usableStarts();
+    stride = 1;
+    while (stride <= lastStart && usable[stride] == 0.0)
+        ++stride;
+    for (std::uint32_t t = 0; t <= lastStart; ++t)
+        if ((usable[t] != 0.0) != (t % stride == 0))
+            stride = 1;
+    phases.resize(stride);
+    for (std::vector<double>& phase : phases)
+        phase.resize(tables.getFrameLength() / stride + 1);
+    const std::size_t candidates = lastStart / stride + 1;
+    energies.resize(candidates);
+    inverseEnergies.resize(candidates);
+    sums.resize(candidates);
 }
 
 void CollageSearch::reset(const double* target)
@@ -194,7 +212,12 @@ void CollageSearch::reset(const double* target)
         pairs[i] = (target[i] + target[i + 1]) * 0.5;
     if (window == 0)
         return;
-    for (std::uint32_t t = 0; t <= lastStart; ++t) {
+    // Phase q holds the pair averages at q, q + stride, q + 2 stride...:
+    // consecutive candidates read consecutive values there.
+    for (std::uint32_t i = 0; i + 1 < length; ++i)
+        phases[i % stride][i / stride] = pairs[i];
+    for (std::uint32_t c = 0; c < sums.size(); ++c) {
+        const std::uint32_t t = c * stride;
         const double* d = pairs.data() + t;
         double sum = 0.0;
         for (std::uint32_t m = 0; m < factor; ++m)
@@ -203,10 +226,10 @@ void CollageSearch::reset(const double* target)
         double energy = 0.0;
         for (std::uint32_t m = 0; m < factor; ++m)
             energy += (d[2 * m] - mean) * (d[2 * m] - mean);
-        energies[t] = energy;
+        energies[c] = energy;
         // Zero where no index starts a domain or the domain is constant.
-        inverseEnergies[t] = energy > 0.0 ? tables.usableStarts()[t] / energy : 0.0;
-        sums[t] = sum;
+        inverseEnergies[c] = energy > 0.0 ? tables.usableStarts()[t] / energy : 0.0;
+        sums[c] = sum;
     }
 }
 
@@ -218,15 +241,27 @@ bool CollageSearch::fit(std::uint32_t position, const double* residual, double t
     const std::int64_t centre = std::int64_t{position} * factor - factor / 2;
     const std::int64_t from = std::clamp<std::int64_t>(centre - window / 2, 0, lastStart);
     const std::uint32_t first = static_cast<std::uint32_t>(from);
-    const std::uint32_t count = std::min<std::uint32_t>(window, lastStart + 1 - first);
+    const std::uint32_t last = std::min<std::uint32_t>(first + window, lastStart + 1) - 1;
+    // The candidates: the starts first ... last that are a multiple of the stride.
+    const std::uint32_t lowest = (first + stride - 1) / stride;
+    if (last / stride < lowest)
+        return false;
+    const std::uint32_t count = last / stride - lowest + 1;
+    for (std::uint32_t m = 0; m < factor; ++m)
+        taps[m] = phases[2 * m % stride].data() + lowest + 2 * m / stride;
 
     // The products with the raw pair averages, less the residual's mean
     // times their sum, are those with the mean-removed domain.
     double sum = 0.0;
     for (std::uint32_t m = 0; m < factor; ++m)
         sum += residual[m];
-    const Starts starts{residual,           sum / static_cast<double>(factor), pairs.data() + first,
-                      sums.data() + first, inverseEnergies.data() + first,    energies.data() + first};
+    const Starts starts{residual,
+                        sum / static_cast<double>(factor),
+                        taps.data(),
+                        sums.data() + lowest,
+                        inverseEnergies.data() + lowest,
+                        energies.data() + lowest,
+                        lowest * stride == first};
 
     // The best gain before rounding picks the domain; only that one gets
     // its scale rounded.
@@ -237,6 +272,7 @@ bool CollageSearch::fit(std::uint32_t position, const double* residual, double t
     double forward = 0.0;
     double backward = 0.0;
     products<0>(starts, factor, pick, forward, backward);
+    const std::uint32_t start = (lowest + pick) * stride;
 
     bool found = false;
     best.error = targetEnergy;
@@ -250,7 +286,7 @@ bool CollageSearch::fit(std::uint32_t position, const double* residual, double t
         const double q = zolf::blockScale(k, scale < 0);
         const double error = targetEnergy - 2.0 * q * product + q * q * e;
         if (error < best.error) {
-            best = DomainCandidate{error, static_cast<std::uint32_t>(tables.indexAt(first + pick)), orientation == 1,
+            best = DomainCandidate{error, static_cast<std::uint32_t>(tables.indexAt(start)), orientation == 1,
                                    scale < 0, k};
             found = true;
         }

@@ -36,10 +36,14 @@ private:
     std::uint32_t factor;
     std::uint32_t window;
     std::uint32_t lastStart = 0;          // of the largest index allowed
+    std::uint32_t stride = 1;             // between the starts scored, which are its multiples
     std::vector<double> pairs;            // pair averages of the target
-    std::vector<double> energies;         // per start: of the mean-removed prepared domain
-    std::vector<double> inverseEnergies;  // per start: 1 / energy, 0 where no index starts or it is constant
-    std::vector<double> sums;             // per start: of the prepared domain before its mean is removed
+    std::vector<std::vector<double>> phases; // the pair averages at each remainder modulo the stride
+    // Per start scored (start / stride):
+    std::vector<double> energies;         // of the mean-removed prepared domain
+    std::vector<double> inverseEnergies;  // 1 / energy, 0 where no index starts or it is constant
+    std::vector<double> sums;             // of the prepared domain before its mean is removed
+    std::vector<const double*> taps;      // of the block being fitted, per residual value
 };
 
 } // namespace ZOLFencoding

@@ -83,44 +83,49 @@ bool plainFit(const DomainTables& tables, const std::vector<double>& target, std
 }
 
 // Every factor the render uses (2, 4, 8 by their own code, 16 by the
-// general one), windows that leave one start over after the vectors or fit
-// them exactly, and blocks at both ends of the frame, where the window is
-// cut short. The target is noise, a few repeated values (equal gains, so
-// the first must win) and silence (no domain helps).
+// general one), with indexes starting a domain at every sample (D = U),
+// every U / 2 (D = 2, the default: only those are scored) and every U
+// (D = 1); windows that leave one start over after the vectors or fit them
+// exactly, and blocks at both ends of the frame, where the window is cut
+// short. The target is noise, a few repeated values (equal gains, so the
+// first must win) and silence (no domain helps).
 TEST(CollageSearch, PicksWhatAPlainScanPicks)
 {
     std::mt19937 random(20);
     std::normal_distribution<double> noise(0.0, 1000.0);
     constexpr std::uint32_t samples = 64;
     for (const std::uint32_t factor : {2u, 4u, 8u, 16u}) {
-        const DomainTables tables(samples, factor, factor);
-        for (const std::uint32_t window : {1u, 3u, 8u, 37u, 128u}) {
-            CollageSearch search(tables, samples, window);
-            for (int kind = 0; kind < 3; ++kind) {
-                std::vector<double> target(std::size_t{samples} * factor);
-                for (std::size_t i = 0; i < target.size(); ++i)
-                    target[i] = kind == 0 ? noise(random) : kind == 1 ? static_cast<double>((i / 3) % 2) : 0.0;
-                search.reset(target.data());
-                for (const std::uint32_t position : {0u, 1u, 9u, samples / 2, samples - 2, samples - 1}) {
-                    std::vector<double> residual(target.begin() + position * factor,
-                                                 target.begin() + (position + 1) * factor);
-                    double energy = 0.0;
-                    for (double& r : residual) {
-                        r -= 3.0;
-                        energy += r * r;
+        for (const std::uint32_t divisor : {factor, 2u, 1u}) {
+            const DomainTables tables(samples, factor, divisor);
+            for (const std::uint32_t window : {1u, 3u, 8u, 37u, 128u}) {
+                CollageSearch search(tables, samples, window);
+                for (int kind = 0; kind < 3; ++kind) {
+                    std::vector<double> target(std::size_t{samples} * factor);
+                    for (std::size_t i = 0; i < target.size(); ++i)
+                        target[i] = kind == 0 ? noise(random) : kind == 1 ? static_cast<double>((i / 3) % 2) : 0.0;
+                    search.reset(target.data());
+                    for (const std::uint32_t position : {0u, 1u, 9u, samples / 2, samples - 2, samples - 1}) {
+                        std::vector<double> residual(target.begin() + position * factor,
+                                                     target.begin() + (position + 1) * factor);
+                        double energy = 0.0;
+                        for (double& r : residual) {
+                            r -= 3.0;
+                            energy += r * r;
+                        }
+                        DomainCandidate got, expected;
+                        const bool fitted = search.fit(position, residual.data(), energy, got);
+                        ASSERT_EQ(fitted, plainFit(tables, target, samples, window, position, residual.data(), energy,
+                                                   expected))
+                            << "U " << factor << " D " << divisor << " window " << window << " kind " << kind
+                            << " at " << position;
+                        if (!fitted)
+                            continue;
+                        EXPECT_EQ(got.error, expected.error);
+                        EXPECT_EQ(got.index, expected.index);
+                        EXPECT_EQ(got.reversed, expected.reversed);
+                        EXPECT_EQ(got.negative, expected.negative);
+                        EXPECT_EQ(got.scaleByte, expected.scaleByte);
                     }
-                    DomainCandidate got, expected;
-                    const bool fitted = search.fit(position, residual.data(), energy, got);
-                    ASSERT_EQ(fitted, plainFit(tables, target, samples, window, position, residual.data(), energy,
-                                               expected))
-                        << "U " << factor << " window " << window << " kind " << kind << " at " << position;
-                    if (!fitted)
-                        continue;
-                    EXPECT_EQ(got.error, expected.error);
-                    EXPECT_EQ(got.index, expected.index);
-                    EXPECT_EQ(got.reversed, expected.reversed);
-                    EXPECT_EQ(got.negative, expected.negative);
-                    EXPECT_EQ(got.scaleByte, expected.scaleByte);
                 }
             }
         }
