@@ -26,7 +26,10 @@ DomainPool::DomainPool(const DomainTables& tables, std::uint32_t samplesPerFrame
       slope(factor, 0.0),
       bend(factor, 0.0),
       purity(sizeBuckets * mixBuckets),
-      bucketEntry(sizeBuckets * mixBuckets)
+      bucketEntry(sizeBuckets * mixBuckets),
+      found(sizeBuckets * mixBuckets),
+      forward(sizeBuckets * mixBuckets),
+      backward(sizeBuckets * mixBuckets)
 {
     const std::int32_t limit = tables.indexLimit(1, samplesPerFrame);
     if (limit >= 0)
@@ -94,7 +97,6 @@ void DomainPool::reset(const double* target)
         return;
     std::fill(purity.begin(), purity.end(), minimumPurity);
     std::fill(bucketEntry.begin(), bucketEntry.end(), -1);
-    std::vector<Entry> found(purity.size());
     for (std::uint32_t t = 0; t <= last; ++t) {
         if (usable[t] == 0.0)
             continue;
@@ -121,36 +123,59 @@ void DomainPool::reset(const double* target)
             entries.push_back(found[bucket]);
 }
 
-bool DomainPool::fit(const double* residual, double targetEnergy, double below, DomainCandidate& best) const
+bool DomainPool::fit(const double* residual, double targetEnergy, double below, DomainCandidate& best)
 {
+    const std::size_t count = entries.size();
+    if (count == 0)
+        return false;
     double residualSum = 0.0;
     for (std::uint32_t m = 0; m < factor; ++m)
         residualSum += residual[m];
     const double residualMean = residualSum / static_cast<double>(factor);
-    bool found = false;
-    best.error = below;
-    for (const Entry& entry : entries) {
-        const double* d = pairs.data() + entry.start;
-        double forward = 0.0;
-        double backward = 0.0;
+    // The best gain before rounding picks the domain, as in CollageSearch;
+    // only that one gets its scale rounded.
+    double* f = forward.data();
+    double* b = backward.data();
+    for (std::size_t j = 0; j < count; ++j) {
+        const double* d = pairs.data() + entries[j].start;
+        double ff = 0.0;
+        double bb = 0.0;
         for (std::uint32_t m = 0; m < factor; ++m) {
-            forward += residual[m] * d[2 * m];
-            backward += residual[factor - 1 - m] * d[2 * m];
+            ff += residual[m] * d[2 * m];
+            bb += residual[factor - 1 - m] * d[2 * m];
         }
         // Removing the domain's mean takes the residual's mean times its sum.
-        for (int orientation = 0; orientation < 2; ++orientation) {
-            const double product = (orientation == 0 ? forward : backward) - residualMean * entry.sum;
-            const double scale = std::clamp(product / entry.energy, -1.0, 1.0);
-            const std::uint8_t k = zolf::nearestScaleByte(std::fabs(scale));
-            if (k == 0)
-                continue;
-            const double q = zolf::blockScale(k, scale < 0);
-            const double error = targetEnergy - 2.0 * q * product + q * q * entry.energy;
-            if (error < best.error) {
-                best = DomainCandidate{error, static_cast<std::uint32_t>(tables.indexAt(entry.start)), orientation == 1,
-                                       scale < 0, k};
-                found = true;
-            }
+        f[j] = ff - residualMean * entries[j].sum;
+        b[j] = bb - residualMean * entries[j].sum;
+    }
+    std::size_t pick = 0;
+    double bestGain = 0.0;
+    for (std::size_t j = 0; j < count; ++j) {
+        const double p = std::max(std::fabs(f[j]), std::fabs(b[j]));
+        const double scale = std::min(p / entries[j].energy, 1.0);
+        const double gain = scale * (2.0 * p - scale * entries[j].energy);
+        if (gain > bestGain) {
+            bestGain = gain;
+            pick = j;
+        }
+    }
+    if (!(bestGain > 0.0))
+        return false;
+    bool found = false;
+    best.error = below;
+    const Entry& entry = entries[pick];
+    for (int orientation = 0; orientation < 2; ++orientation) {
+        const double product = orientation == 0 ? f[pick] : b[pick];
+        const double scale = std::clamp(product / entry.energy, -1.0, 1.0);
+        const std::uint8_t k = zolf::nearestScaleByte(std::fabs(scale));
+        if (k == 0)
+            continue;
+        const double q = zolf::blockScale(k, scale < 0);
+        const double error = targetEnergy - 2.0 * q * product + q * q * entry.energy;
+        if (error < best.error) {
+            best = DomainCandidate{error, static_cast<std::uint32_t>(tables.indexAt(entry.start)), orientation == 1,
+                                   scale < 0, k};
+            found = true;
         }
     }
     return found;

@@ -30,7 +30,7 @@ public:
 
     // As CollageSearch::fit, over the pool: the candidate whose estimated
     // error is lowest, when one is below `below`.
-    bool fit(const double* residual, double targetEnergy, double below, DomainCandidate& best) const;
+    bool fit(const double* residual, double targetEnergy, double below, DomainCandidate& best);
 
     std::size_t size() const { return entries.size(); }
 
@@ -49,6 +49,8 @@ private:
     std::vector<Entry> entries;
     std::vector<double> purity; // per bucket, of its entry
     std::vector<std::int64_t> bucketEntry;
+    std::vector<Entry> found; // per bucket
+    std::vector<double> forward, backward; // per entry: products with the residual
 };
 
 } // namespace ZOLFencoding

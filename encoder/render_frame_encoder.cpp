@@ -15,6 +15,7 @@ RenderFrameEncoder::RenderFrameEncoder(std::uint32_t samplesPerFrame, std::uint3
       tables(samplesPerFrame, upsampleFactor, divisor),
       collage(tables, samplesPerFrame, window),
       pool(tables, samplesPerFrame),
+      usePool(upsampleFactor >= poolFactor),
       simulator(samplesPerFrame, upsampleFactor, divisor),
       baseSimulator(samplesPerFrame, 1, divisor),
       baseFrame(samplesPerFrame),
@@ -92,7 +93,8 @@ void RenderFrameEncoder::chooseBlocks(bool transformedAllowed)
         // The nearby domains first, then the frame's smooth ones (DomainPool).
         const bool near = collage.fit(k, residual.data(), choice.error, candidate);
         DomainCandidate far;
-        const bool pooled = pool.fit(residual.data(), choice.error, near ? candidate.error : choice.error, far);
+        const bool pooled =
+            usePool && pool.fit(residual.data(), choice.error, near ? candidate.error : choice.error, far);
         if (pooled)
             candidate = far;
         if (!near && !pooled)
@@ -177,7 +179,8 @@ FrameOutcome RenderFrameEncoder::code(const FrameTarget& frameTarget, BlockList&
     const std::size_t first = blocks.size();
     if (transformedAllowed) {
         collage.reset(frameTarget.centre);
-        pool.reset(frameTarget.centre);
+        if (usePool)
+            pool.reset(frameTarget.centre);
     }
     bool mismatch = false;
     for (bool withTransformed : {transformedAllowed, false}) {
