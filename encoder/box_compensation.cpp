@@ -49,6 +49,17 @@ void BoxCompensation::emit(std::vector<double>& output)
 {
     const std::size_t span = taps.size();
     std::size_t first = 0;
+    // Four outputs at a time, each summed in the same order as alone: the
+    // four sums do not wait on each other, where one sum waits on its every
+    // addition (the filter was most of the time the feeding thread took).
+    constexpr std::size_t together = 4;
+    for (; first + together - 1 + span <= recent.size(); first += together) {
+        double sums[together] = {};
+        for (std::size_t i = 0; i < span; ++i)
+            for (std::size_t k = 0; k < together; ++k)
+                sums[k] += taps[i] * recent[first + k + i];
+        output.insert(output.end(), sums, sums + together);
+    }
     for (; first + span <= recent.size(); ++first) {
         double sum = 0.0;
         for (std::size_t i = 0; i < span; ++i)
