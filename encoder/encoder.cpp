@@ -15,12 +15,14 @@ namespace ZOLFencoding {
 namespace {
 
 // About what one super-frame on its way holds: its input and data-chunk
-// samples, the block lists of the worker coding it and its coded bytes.
+// samples, the input around it that its target is made from and the
+// target, the block lists of the worker coding it and its coded bytes.
 std::uint64_t bytesOnTheWay(const StreamLayout& layout)
 {
     const std::uint64_t samples = layout.samplesPerSuperFrame();
+    const std::uint64_t context = samples + 2 * SourceTargets::contextFrames(layout);
     return samples * layout.inputFactor * layout.channelCount * sizeof(std::int32_t) +
-           samples * layout.fitFactor * layout.channelCount * sizeof(double) +
+           (samples * layout.fitFactor + context * layout.inputFactor) * layout.channelCount * sizeof(double) +
            samples * sizeof(std::int32_t) + samples * layout.channelCount * sizeof(Block) +
            layout.superFrameCapacity();
 }

@@ -23,68 +23,119 @@ constexpr double masterCompensation = 1.0;
 
 } // namespace
 
+SourceTargets::SourceTargets(const StreamLayout& layout)
+    : layout(layout),
+      factor(layout.fitFactor),
+      filter(layout.fitFactor, layout.fit == StreamFit::master ? masterCompensation : renderCompensation)
+{
+}
+
+std::uint64_t SourceTargets::contextFrames(const StreamLayout& layout)
+{
+    const std::uint64_t filtered = margin + BoxCompensation::halfWidth;
+    return layout.fit == StreamFit::master ? filtered + margin : filtered;
+}
+
+void SourceTargets::make(SuperFrameSource& source) const
+{
+    if (layout.fit == StreamFit::master)
+        makeMaster(source);
+    else
+        makeRender(source);
+    source.context.clear();
+    source.context.shrink_to_fit();
+}
+
+// The super-frame at base-rate frame `start`, from `values` (base-rate
+// frames `from` on, as far as the filter reads past the margin or to the
+// stream's end) box-compensated and upsampled over the super-frame and
+// its margins.
+std::vector<double> SourceTargets::upsampled(const std::vector<double>& values, std::uint64_t from,
+                                             std::uint64_t start) const
+{
+    const std::uint64_t length = layout.samplesPerSuperFrame();
+    const std::uint64_t end = layout.paddedFrames();
+    const std::uint64_t first = start > margin ? start - margin : 0;
+    const std::uint64_t last = std::min(end, start + length + margin);
+    // The filter's output follows its input by halfWidth frames, the
+    // stream's end (zeros after it) aside: output k is for frame from + k.
+    BoxCompensation box = filter;
+    std::vector<double> compensated;
+    box.push(values.data(), values.size(), compensated);
+    if (from + values.size() == end)
+        box.finish(compensated);
+    if (from > first || compensated.size() < last - from)
+        throw std::logic_error("a source's context is shorter than its margins");
+    Upsampler upsampler(factor, (last - first) * factor);
+    upsampler.push(compensated.data() + (first - from), static_cast<std::size_t>(last - first));
+    upsampler.finish();
+    std::vector<double> resampled(static_cast<std::size_t>((last - first) * factor));
+    if (upsampler.pull(resampled.data(), resampled.size()) != resampled.size())
+        throw std::logic_error("a resampler gave fewer samples than its input holds");
+    const auto own = resampled.begin() + static_cast<std::ptrdiff_t>((start - first) * factor);
+    return std::vector<double>(own, own + static_cast<std::ptrdiff_t>(length * factor));
+}
+
+void SourceTargets::makeRender(SuperFrameSource& source) const
+{
+    source.render.resize(source.context.size());
+    for (std::size_t c = 0; c < source.context.size(); ++c)
+        source.render[c] = upsampled(source.context[c], source.contextStart, source.start);
+}
+
+// The data chunk's samples over the context, less one margin each side,
+// give the super-frame's anchors and, less the master's block means, its
+// mean correction.
+void SourceTargets::makeMaster(SuperFrameSource& source) const
+{
+    const std::uint64_t length = layout.samplesPerSuperFrame();
+    const std::vector<double>& mid = source.context[0];
+    const std::uint64_t from = source.contextStart / factor; // base-rate frames from ... to - 1
+    const std::uint64_t to = from + mid.size() / factor;
+    std::vector<double> resampled(static_cast<std::size_t>(to - from));
+    Downsampler downsampler(factor, resampled.size());
+    downsampler.push(mid.data(), mid.size());
+    downsampler.finish();
+    if (downsampler.pull(resampled.data(), resampled.size()) != resampled.size())
+        throw std::logic_error("a resampler gave fewer samples than its input holds");
+    // The mismatch is wanted from `first` to `last`, as far as the filter reads.
+    const std::uint64_t first = from == 0 ? 0 : from + margin;
+    const std::uint64_t last = to == layout.paddedFrames() ? to : to - margin;
+    if (first > source.start || last < source.start + length)
+        throw std::logic_error("a master's context is shorter than its margins");
+    std::vector<double> mismatch(static_cast<std::size_t>(last - first));
+    source.anchors.resize(static_cast<std::size_t>(length));
+    for (std::uint64_t k = first; k < last; ++k) {
+        // A master's data chunk: its mid channel resampled, rounded and clamped.
+        const double anchor = std::clamp(std::round(resampled[k - from]), static_cast<double>(layout.sampleMin),
+                                         static_cast<double>(layout.sampleMax));
+        if (k >= source.start && k < source.start + length)
+            source.anchors[k - source.start] = static_cast<std::int32_t>(anchor);
+        double sum = 0.0;
+        for (std::uint64_t i = (k - from) * factor; i < (k - from + 1) * factor; ++i)
+            sum += mid[i];
+        mismatch[k - first] = anchor - sum / static_cast<double>(factor);
+    }
+    source.meanCorrection = upsampled(mismatch, first, source.start);
+}
+
 SourceFeed::SourceFeed(AudioSource& input, const StreamLayout& layout)
     : input(input),
       layout(layout),
       length(static_cast<std::size_t>(layout.samplesPerSuperFrame() * layout.inputFactor)),
       block(length * layout.channelCount)
 {
-    if (layout.inputFactor > 1) {
-        mid.resize(length);
-        resampled.resize(static_cast<std::size_t>(layout.samplesPerSuperFrame()));
-        downsampler = std::make_unique<Downsampler>(layout.inputFactor, layout.paddedFrames());
-        correctionFilter = std::make_unique<BoxCompensation>(layout.inputFactor, masterCompensation);
-        correctionUpsampler = std::make_unique<Upsampler>(layout.inputFactor, layout.paddedFrames() * layout.inputFactor);
-        mismatch.resize(static_cast<std::size_t>(layout.samplesPerSuperFrame()));
-    }
-    if (layout.fit == StreamFit::render) {
+    if (layout.fit == StreamFit::master) {
+        history.resize(1);
+        targets = std::make_unique<SourceTargets>(layout);
+    } else if (layout.fit == StreamFit::render) {
         history.resize(layout.channelCount);
-        targets = std::make_unique<RenderTargets>(layout);
+        targets = std::make_unique<SourceTargets>(layout);
     }
 }
 
-RenderTargets::RenderTargets(const StreamLayout& layout)
-    : layout(layout), filter(layout.fitFactor, renderCompensation)
-{
-}
-
-void RenderTargets::make(SuperFrameSource& source) const
-{
-    const std::uint64_t length = layout.samplesPerSuperFrame();
-    const std::uint64_t end = layout.paddedFrames();
-    const std::uint64_t factor = layout.fitFactor;
-    // Resampled: frames first ... last - 1, the super-frame and its margins.
-    const std::uint64_t first = source.start > margin ? source.start - margin : 0;
-    const std::uint64_t last = std::min(end, source.start + length + margin);
-    std::vector<double> compensated;
-    std::vector<double> resampled(static_cast<std::size_t>((last - first) * factor));
-    source.render.resize(source.context.size());
-    for (std::size_t c = 0; c < source.context.size(); ++c) {
-        const std::vector<double>& input = source.context[c];
-        // The filter's output follows its input by halfWidth frames, the
-        // stream's end (zeros after it) aside: output k is for frame
-        // contextStart + k.
-        BoxCompensation box = filter;
-        compensated.clear();
-        box.push(input.data(), input.size(), compensated);
-        if (source.contextStart + input.size() == end)
-            box.finish(compensated);
-        if (compensated.size() < last - source.contextStart)
-            throw std::logic_error("a render's context is shorter than its margins");
-        Upsampler upsampler(layout.fitFactor, (last - first) * factor);
-        upsampler.push(compensated.data() + (first - source.contextStart), static_cast<std::size_t>(last - first));
-        upsampler.finish();
-        if (upsampler.pull(resampled.data(), resampled.size()) != resampled.size())
-            throw std::logic_error("a resampler gave fewer samples than its input holds");
-        const auto from = resampled.begin() + static_cast<std::ptrdiff_t>((source.start - first) * factor);
-        source.render[c].assign(from, from + static_cast<std::ptrdiff_t>(length * factor));
-    }
-    source.context.clear();
-    source.context.shrink_to_fit();
-}
-
-// One super-frame of input in stored units; a master's mid channel goes on
-// to the resampler.
+// One super-frame of input in stored units; what a context may need of it
+// goes on to the history.
 void SourceFeed::readSuperFrame()
 {
     const std::size_t channels = layout.channelCount;
@@ -98,15 +149,16 @@ void SourceFeed::readSuperFrame()
         for (std::size_t i = 0; i < got; ++i)
             out[i] = (block[i * channels + c] >> layout.storedShift) + unsignedOffset;
     }
-    if (downsampler) {
+    if (layout.fit == StreamFit::master) {
         for (std::size_t i = 0; i < length; ++i)
-            mid[i] = channels == 2 ? (static_cast<double>(source->channels[0][i]) + source->channels[1][i]) * 0.5
-                                   : static_cast<double>(source->channels[0][i]);
-        downsampler->push(mid.data(), mid.size());
+            history[0].push_back(channels == 2
+                                     ? (static_cast<double>(source->channels[0][i]) + source->channels[1][i]) * 0.5
+                                     : static_cast<double>(source->channels[0][i]));
+    } else {
+        for (std::size_t c = 0; c < history.size(); ++c)
+            history[c].insert(history[c].end(), source->channels[c].begin(), source->channels[c].end());
     }
-    for (std::size_t c = 0; c < history.size(); ++c)
-        history[c].insert(history[c].end(), source->channels[c].begin(), source->channels[c].end());
-    source->start = superFramesRead * length;
+    source->start = superFramesRead * layout.samplesPerSuperFrame();
     ++superFramesRead;
     pending.push_back(std::move(source));
 }
@@ -125,109 +177,16 @@ void SourceFeed::fillAnchors(SuperFrameSource& source)
     }
 }
 
-// Fills `destination` from `stream`, reading on while the stream still
-// waits for input, and ending the stream's input after the last
-// super-frame.
-void SourceFeed::pullAll(ResampledStream& stream, std::vector<double>& destination)
-{
-    std::size_t filled = 0;
-    for (;;) {
-        filled += stream.pull(destination.data() + filled, destination.size() - filled);
-        if (filled == destination.size())
-            return;
-        if (superFramesRead < layout.superFrames) {
-            readSuperFrame();
-            continue;
-        }
-        if (inputEnded)
-            throw std::logic_error("a resampler gave fewer samples than the stream holds");
-        if (downsampler)
-            downsampler->finish();
-        inputEnded = true;
-    }
-}
-
-// A master's data chunk: its mid channel resampled, rounded and clamped.
-void SourceFeed::resampleAnchors(SuperFrameSource& source)
-{
-    pullAll(*downsampler, resampled);
-    source.anchors.resize(resampled.size());
-    for (std::size_t i = 0; i < resampled.size(); ++i)
-        source.anchors[i] = static_cast<std::int32_t>(std::clamp(
-            std::round(resampled[i]), static_cast<double>(layout.sampleMin), static_cast<double>(layout.sampleMax)));
-}
-
-// The source of a super-frame read but not yet handed out, reading up to it.
-SuperFrameSource& SourceFeed::pendingSource(std::uint64_t superFrame)
-{
-    while (superFramesRead <= superFrame)
-        readSuperFrame();
-    return *pending[static_cast<std::size_t>(superFrame - handedOut)];
-}
-
-// Anchors are found in order, since a master's come from one resampler.
-void SourceFeed::anchorUpTo(std::uint64_t superFrame)
-{
-    while (anchored <= superFrame) {
-        SuperFrameSource& source = pendingSource(anchored);
-        if (downsampler)
-            resampleAnchors(source);
-        else
-            fillAnchors(source);
-        ++anchored;
-    }
-}
-
-// The next super-frame's mismatch between its anchors and the master's
-// block means into the correction's filter; after the last, the end.
-void SourceFeed::feedMeanCorrection()
-{
-    compensated.clear();
-    if (correctionFed < layout.superFrames) {
-        anchorUpTo(correctionFed);
-        const SuperFrameSource& source = pendingSource(correctionFed);
-        const std::size_t factor = layout.inputFactor;
-        for (std::size_t k = 0; k < mismatch.size(); ++k) {
-            double sum = 0.0;
-            for (std::size_t i = k * factor; i < (k + 1) * factor; ++i)
-                sum += source.channels.size() == 2
-                           ? (static_cast<double>(source.channels[0][i]) + source.channels[1][i]) * 0.5
-                           : static_cast<double>(source.channels[0][i]);
-            mismatch[k] = static_cast<double>(source.anchors[k]) - sum / static_cast<double>(factor);
-        }
-        correctionFilter->push(mismatch.data(), mismatch.size(), compensated);
-        correctionUpsampler->push(compensated.data(), compensated.size());
-        ++correctionFed;
-        return;
-    }
-    if (correctionEnded)
-        throw std::logic_error("the mean correction gave fewer samples than the stream holds");
-    correctionFilter->finish(compensated);
-    correctionUpsampler->push(compensated.data(), compensated.size());
-    correctionUpsampler->finish();
-    correctionEnded = true;
-}
-
-void SourceFeed::fillMeanCorrection(SuperFrameSource& source)
-{
-    source.meanCorrection.resize(static_cast<std::size_t>(layout.samplesPerSuperFrame() * layout.inputFactor));
-    std::size_t filled = 0;
-    for (;;) {
-        filled += correctionUpsampler->pull(source.meanCorrection.data() + filled,
-                                            source.meanCorrection.size() - filled);
-        if (filled == source.meanCorrection.size())
-            return;
-        feedMeanCorrection();
-    }
-}
-
-// A render's source gets the input around it, reading ahead as far as it
-// reaches; the history then keeps what the next source's context needs.
+// A source gets the input around it, reading ahead as far as it reaches;
+// the history then keeps what the next source's context needs.
 void SourceFeed::fillContext(SuperFrameSource& source)
 {
+    const std::uint64_t context = SourceTargets::contextFrames(layout);
     const std::uint64_t end = layout.paddedFrames();
-    const std::uint64_t from = source.start > RenderTargets::context ? source.start - RenderTargets::context : 0;
-    const std::uint64_t to = std::min(end, source.start + length + RenderTargets::context);
+    const std::uint64_t superFrame = layout.samplesPerSuperFrame();
+    const std::uint64_t factor = layout.inputFactor;
+    const std::uint64_t from = (source.start > context ? source.start - context : 0) * factor;
+    const std::uint64_t to = std::min(end, source.start + superFrame + context) * factor;
     while (superFramesRead * length < to)
         readSuperFrame();
     source.targets = targets.get();
@@ -237,8 +196,8 @@ void SourceFeed::fillContext(SuperFrameSource& source)
         const auto begin = history[c].begin() + static_cast<std::ptrdiff_t>(from - historyStart);
         source.context[c].assign(begin, begin + static_cast<std::ptrdiff_t>(to - from));
     }
-    const std::uint64_t next = source.start + length;
-    const std::uint64_t kept = next > RenderTargets::context ? next - RenderTargets::context : 0;
+    const std::uint64_t next = source.start + superFrame;
+    const std::uint64_t kept = (next > context ? next - context : 0) * factor;
     if (kept > historyStart) {
         for (std::vector<double>& channel : history)
             channel.erase(channel.begin(), channel.begin() + static_cast<std::ptrdiff_t>(kept - historyStart));
@@ -250,12 +209,13 @@ std::unique_ptr<SuperFrameSource> SourceFeed::next()
 {
     if (handedOut >= layout.superFrames)
         return nullptr;
-    anchorUpTo(handedOut);
-    SuperFrameSource& source = pendingSource(handedOut);
-    if (correctionUpsampler)
-        fillMeanCorrection(source);
-    if (!history.empty())
+    if (pending.empty())
+        readSuperFrame();
+    SuperFrameSource& source = *pending.front();
+    if (targets)
         fillContext(source);
+    if (layout.fit != StreamFit::master)
+        fillAnchors(source);
     std::unique_ptr<SuperFrameSource> out = std::move(pending.front());
     pending.pop_front();
     ++handedOut;

@@ -12,60 +12,75 @@
 
 namespace ZOLFencoding {
 
-class RenderTargets;
+class SourceTargets;
 
 // The samples one super-frame is coded from, in stored units.
 struct SuperFrameSource {
     std::vector<std::int32_t> anchors;               // its part of the data chunk
     std::vector<std::vector<std::int32_t>> channels; // left and right, or mono, at the input's rate
-    // For a render: left and right, or mono, resampled to the fitting rate
-    // by `targets` from the context, before the super-frame is coded.
+    // For a render: left and right, or mono, resampled to the fitting rate.
     std::vector<std::vector<double>> render;
-    const RenderTargets* targets = nullptr;
-    // For a render: left and right, or mono, from input frame contextStart
-    // on, over the super-frame and RenderTargets::context frames either
-    // side within the stream.
-    std::vector<std::vector<double>> context;
-    std::uint64_t contextStart = 0;
-    std::uint64_t start = 0; // the super-frame's first input frame
     // For a master: what its mid channel needs added, at its rate, so that
     // the means of its blocks are the data chunk's samples (BoxCompensation).
     std::vector<double> meanCorrection;
+
+    // What `targets` makes the render, or a master's anchors and mean
+    // correction, from before the super-frame is coded (null: nothing to
+    // make): for a render, left and right, or mono; for a master, its mid
+    // channel; each from input frame contextStart on, over the super-frame
+    // and SourceTargets::contextFrames either side within the stream.
+    const SourceTargets* targets = nullptr;
+    std::vector<std::vector<double>> context;
+    std::uint64_t contextStart = 0;
+    std::uint64_t start = 0; // the super-frame's first base-rate frame
 };
 
-// Makes a render's target for one super-frame at a time, in any thread:
-// its input box-compensated (BoxCompensation) and resampled to the fitting
-// rate (Upsampler) over the super-frame and `margin` frames either side,
-// of which the super-frame's own part is kept. The filter gives over any
-// stretch of input exactly what it gives over the whole; the resampler
-// differs from a resampling of the whole input by rounding alone (2e-11 of
-// 16-bit sample values at every factor from 2 to 16) once 256 frames of
-// input lie either side, and `margin` is twice that. So targets are made
-// on every core, and each is the same whichever thread makes it.
-class RenderTargets {
+// Makes the part of a source that a whole-stream resampling would give, one
+// super-frame at a time and in any thread, from the input around it:
+//  - a render's target: its input box-compensated (BoxCompensation) and
+//    resampled to the fitting rate (Upsampler);
+//  - a master's data chunk: its mid channel resampled to the base rate
+//    (Downsampler), rounded; and its mean correction: those samples less
+//    the master's block means, box-compensated and upsampled.
+// Each resampling runs over the super-frame and `margin` base-rate frames
+// either side, of which the super-frame's own part is kept. The filter
+// gives over any stretch of input exactly what it gives over the whole;
+// the upsampler differs from one over the whole input by rounding alone
+// (2e-11 of 16-bit sample values at factors 2 to 16) and the downsampler by
+// 2e-6 once 256 frames lie either side, and `margin` is twice that. So
+// these are made on every core, each the same whichever thread makes it.
+class SourceTargets {
 public:
     static constexpr std::uint64_t margin = 512;
-    // Input frames a source's context holds either side: the margin and
-    // what the filter reads past it.
-    static constexpr std::uint64_t context = margin + BoxCompensation::halfWidth;
 
-    explicit RenderTargets(const StreamLayout& layout);
+    explicit SourceTargets(const StreamLayout& layout);
 
-    // Fills source.render from source.context, and frees the context.
+    // Base-rate frames a source's context holds either side of its
+    // super-frame: a margin and what the filter reads past it, and for a
+    // master another margin for the data chunk's samples that the filter
+    // reads.
+    static std::uint64_t contextFrames(const StreamLayout& layout);
+
+    // Fills the source's render, or anchors and mean correction, from its
+    // context, and frees the context.
     void make(SuperFrameSource& source) const;
 
 private:
+    void makeRender(SuperFrameSource& source) const;
+    void makeMaster(SuperFrameSource& source) const;
+    std::vector<double> upsampled(const std::vector<double>& values, std::uint64_t from, std::uint64_t start) const;
+
     const StreamLayout& layout;
-    const BoxCompensation filter; // a fresh one, copied for each channel (its taps take long to compute)
+    const std::uint32_t factor; // of the upsampling: the fitting factor
+    const BoxCompensation filter; // a fresh one, copied for each use (its taps take long to compute)
 };
 
 // Reads an input in order and cuts it into the sources of the stream's
 // super-frames, silence after the input's end, so that no more than a few
 // super-frames of it are held at a time. The data chunk is the mid channel
-// (or the left one, coded apart); a master's is resampled to the base rate,
-// which looks a little ahead, and a render's source carries the input
-// around it that its target is made from (RenderTargets), so a source is
-// handed out once the input after it has given what it needs.
+// (or the left one, coded apart); a render's and a master's sources carry
+// the input around them that SourceTargets needs, so a source is handed out
+// once the input after it has given that.
 class SourceFeed {
 public:
     SourceFeed(AudioSource& input, const StreamLayout& layout);
@@ -78,40 +93,22 @@ public:
 
 private:
     void readSuperFrame();
-    SuperFrameSource& pendingSource(std::uint64_t superFrame);
-    void anchorUpTo(std::uint64_t superFrame);
     void fillAnchors(SuperFrameSource& source);
-    void resampleAnchors(SuperFrameSource& source);
-    void pullAll(ResampledStream& stream, std::vector<double>& destination);
     void fillContext(SuperFrameSource& source);
-    void feedMeanCorrection();
-    void fillMeanCorrection(SuperFrameSource& source);
 
     AudioSource& input;
     const StreamLayout& layout;
-    const std::size_t length;     // input frames per super-frame
+    const std::size_t length;        // input frames per super-frame
     std::vector<std::int32_t> block; // one super-frame's interleaved input
-    std::vector<double> mid;         // a master's mid channel, for resampling
-    std::vector<double> resampled;
-    std::unique_ptr<Downsampler> downsampler;
-    // A render's input from frame historyStart to what has been read, per
-    // channel: what the contexts of the sources to come are cut from.
+    std::unique_ptr<SourceTargets> targets;
+    // What the contexts of the sources to come are cut from, from input
+    // frame historyStart to what has been read: a render's channels, or a
+    // master's mid channel.
     std::vector<std::vector<double>> history;
     std::uint64_t historyStart = 0;
-    std::unique_ptr<RenderTargets> targets;
-    std::vector<double> compensated;
-    // A master's mean correction: the data chunk less the master's block
-    // means, compensated and upsampled.
-    std::unique_ptr<BoxCompensation> correctionFilter;
-    std::unique_ptr<Upsampler> correctionUpsampler;
-    std::vector<double> mismatch;
-    std::uint64_t correctionFed = 0; // super-frames whose mismatch went in
-    bool correctionEnded = false;
     std::deque<std::unique_ptr<SuperFrameSource>> pending; // read, not yet handed out
     std::uint64_t handedOut = 0;
-    std::uint64_t anchored = 0; // super-frames whose anchors are known
     std::uint64_t superFramesRead = 0;
-    bool inputEnded = false; // the resampler has had all of it
     std::uint64_t read = 0;
 };
 

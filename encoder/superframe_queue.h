@@ -18,10 +18,11 @@ namespace ZOLFencoding {
 // collects the coded super-frames in the same order; workers take sources
 // and put back their bytes. At most `window` super-frames are on the way.
 //
-// A render's source has its target made before it is coded
-// (RenderTargets): any thread that would otherwise wait, a worker or the
-// one collecting, makes the oldest target not yet taken in hand, so that
-// this work, too, is spread over every core.
+// A render's or a master's source has what a whole-stream resampling would
+// give made before it is coded (SourceTargets): any thread that would
+// otherwise wait, a worker or the one collecting, makes that for the
+// oldest source not yet taken in hand, so that this work, too, is spread
+// over every core.
 class SuperFrameQueue {
 public:
     struct Coded {
