@@ -180,7 +180,9 @@ CollageSearch::CollageSearch(const DomainTables& tables, std::uint32_t samplesPe
       factor(tables.getUpsampleFactor()),
       window(std::max<std::uint32_t>(window, 1)),
       pairs(tables.getFrameLength()),
-      taps(factor)
+      taps(factor),
+      tapPhases(factor),
+      tapShifts(factor)
 {
     const std::int32_t limit = tables.indexLimit(1, samplesPerFrame);
     lastStart = limit < 0 ? 0 : tables.startOf(static_cast<std::uint32_t>(limit));
@@ -196,6 +198,16 @@ CollageSearch::CollageSearch(const DomainTables& tables, std::uint32_t samplesPe
     for (std::uint32_t t = 0; t <= lastStart; ++t)
         if ((usable[t] != 0.0) != (t % stride == 0))
             stride = 1;
+    // U / D is a power of two wherever starts are regular; divisions by
+    // the stride, per block and per sample, are then shifts.
+    if ((stride & (stride - 1)) != 0)
+        stride = 1;
+    while ((1u << strideShift) < stride)
+        ++strideShift;
+    for (std::uint32_t m = 0; m < factor; ++m) {
+        tapPhases[m] = (2 * m) & (stride - 1);
+        tapShifts[m] = (2 * m) >> strideShift;
+    }
     phases.resize(stride);
     for (std::vector<double>& phase : phases)
         phase.resize(tables.getFrameLength() / stride + 1);
@@ -214,8 +226,11 @@ void CollageSearch::reset(const double* target)
         return;
     // Phase q holds the pair averages at q, q + stride, q + 2 stride...:
     // consecutive candidates read consecutive values there.
-    for (std::uint32_t i = 0; i + 1 < length; ++i)
-        phases[i % stride][i / stride] = pairs[i];
+    for (std::uint32_t q = 0; q < stride; ++q) {
+        double* phase = phases[q].data();
+        for (std::uint32_t i = q; i + 1 < length; i += stride)
+            *phase++ = pairs[i];
+    }
     for (std::uint32_t c = 0; c < sums.size(); ++c) {
         const std::uint32_t t = c * stride;
         const double* d = pairs.data() + t;
@@ -243,12 +258,12 @@ bool CollageSearch::fit(std::uint32_t position, const double* residual, double t
     const std::uint32_t first = static_cast<std::uint32_t>(from);
     const std::uint32_t last = std::min<std::uint32_t>(first + window, lastStart + 1) - 1;
     // The candidates: the starts first ... last that are a multiple of the stride.
-    const std::uint32_t lowest = (first + stride - 1) / stride;
-    if (last / stride < lowest)
+    const std::uint32_t lowest = (first + stride - 1) >> strideShift;
+    if ((last >> strideShift) < lowest)
         return false;
-    const std::uint32_t count = last / stride - lowest + 1;
+    const std::uint32_t count = (last >> strideShift) - lowest + 1;
     for (std::uint32_t m = 0; m < factor; ++m)
-        taps[m] = phases[2 * m % stride].data() + lowest + 2 * m / stride;
+        taps[m] = phases[tapPhases[m]].data() + lowest + tapShifts[m];
 
     // The products with the raw pair averages, less the residual's mean
     // times their sum, are those with the mean-removed domain.

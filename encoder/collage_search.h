@@ -37,6 +37,7 @@ private:
     std::uint32_t window;
     std::uint32_t lastStart = 0;          // of the largest index allowed
     std::uint32_t stride = 1;             // between the starts scored, which are its multiples
+    std::uint32_t strideShift = 0;        // its base-2 logarithm
     std::vector<double> pairs;            // pair averages of the target
     std::vector<std::vector<double>> phases; // the pair averages at each remainder modulo the stride
     // Per start scored (start / stride):
@@ -44,6 +45,8 @@ private:
     std::vector<double> inverseEnergies;  // 1 / energy, 0 where no index starts or it is constant
     std::vector<double> sums;             // of the prepared domain before its mean is removed
     std::vector<const double*> taps;      // of the block being fitted, per residual value
+    // Per residual value m: the phase and the offset in it of pair average 2m.
+    std::vector<std::uint32_t> tapPhases, tapShifts;
 };
 
 } // namespace ZOLFencoding
