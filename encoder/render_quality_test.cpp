@@ -54,10 +54,12 @@ std::vector<std::vector<double>> render(const InputAudio& audio)
     encodeAudio(audio, EncodeSettings{}, sink);
     const auto file = zolftest::writeTempFile(sink.getBytes(), "render.wav");
     const zolftest::Bytes bytes = zolftest::decodeAll(file, factor, 16, 32, 1 << 16);
-    std::vector<std::vector<double>> channels(2, std::vector<double>(bytes.size() / 8));
-    for (std::size_t i = 0; i < bytes.size() / 8; ++i)
-        for (int c = 0; c < 2; ++c)
-            channels[c][i] = static_cast<double>(static_cast<std::int32_t>(zolf::loadU32(bytes.data() + 8 * i + 4 * c)));
+    const std::size_t n = static_cast<std::size_t>(audio.channels);
+    std::vector<std::vector<double>> channels(n, std::vector<double>(bytes.size() / (4 * n)));
+    for (std::size_t i = 0; i < bytes.size() / (4 * n); ++i)
+        for (std::size_t c = 0; c < n; ++c)
+            channels[c][i] =
+                static_cast<double>(static_cast<std::int32_t>(zolf::loadU32(bytes.data() + 4 * (n * i + c))));
     return channels;
 }
 
@@ -67,7 +69,7 @@ std::vector<double> reference(const InputAudio& audio, int channel)
 {
     std::vector<double> input(frames);
     for (std::size_t i = 0; i < frames; ++i)
-        input[i] = static_cast<double>(audio.samples[i * 2 + channel]);
+        input[i] = static_cast<double>(audio.samples[i * static_cast<std::size_t>(audio.channels) + channel]);
     Upsampler upsampler(factor, frames * factor);
     upsampler.push(input.data(), input.size());
     upsampler.finish();
@@ -181,6 +183,33 @@ TEST(RenderQuality, HoldsWhereContentReachesTheBaseNyquistFrequency)
                                                 << interpolated << " dB";
         }
     }
+}
+
+// One channel of a pair, left and right unlike: the left white noise, the
+// right a chord at half its level. The mid's error lands in both channels;
+// the side (and, where one channel carries the other's error, the mid
+// again) is fitted so that the quiet one keeps most of what it renders
+// when coded alone: 24.3 dB beside the noise, 27.7 alone; with the side
+// (L - R) / 2 it was 14.9.
+TEST(RenderQuality, AChannelKeepsItsRenderBesideAnUnlikeOne)
+{
+    factor = 4;
+    const InputAudio chordPair = chord();
+    InputAudio pair = chordPair;
+    InputAudio alone = chordPair;
+    alone.channels = 1;
+    alone.samples.resize(frames);
+    std::uint32_t state = 12345;
+    for (std::size_t i = 0; i < frames; ++i) {
+        state = state * 1664525u + 1013904223u;
+        const double noise = (static_cast<double>(state >> 8) / 16777216.0 - 0.5) * 0.5;
+        pair.samples[i * 2] = static_cast<std::int32_t>(std::lround(noise * 32767.0)) * 65536;
+        pair.samples[i * 2 + 1] = chordPair.samples[i * 2 + 1] / 2 / 65536 * 65536;
+        alone.samples[i] = pair.samples[i * 2 + 1];
+    }
+    const double inPair = snr(reference(pair, 1), render(pair)[1]);
+    const double coded = snr(reference(alone, 0), render(alone)[0]);
+    EXPECT_GT(inPair, coded - 5.0) << "beside noise " << inPair << " dB, alone " << coded << " dB";
 }
 
 } // namespace

@@ -251,10 +251,15 @@ void SuperFrameEncoder::encodeRenderFrame(const SuperFrameSource& source, std::s
         offsetLow[0][k] = c - allowed;
         offsetHigh[0][k] = c + allowed;
     }
-    count(renderEncoder->encode(target[0], channels[0], decoded[0].data()), stats);
-    if (x1 == nullptr)
+    const std::size_t midMark = channels[0].size();
+    FrameOutcome midOutcome = renderEncoder->encode(target[0], channels[0], decoded[0].data());
+    if (x1 == nullptr) {
+        count(midOutcome, stats);
         return;
+    }
 
+    if (midSide)
+        weighSide(r0, r1);
     if (midSide) {
         const double* baseMid = renderEncoder->getBaseFrame();
         for (std::uint32_t k = 0; k < n; ++k) {
@@ -270,7 +275,100 @@ void SuperFrameEncoder::encodeRenderFrame(const SuperFrameSource& source, std::s
             offsetHigh[1][k] = static_cast<double>(x1[k]) + t;
         }
     }
-    count(renderEncoder->encode(target[1], channels[1], decoded[1].data()), stats);
+    const std::size_t sideMark = channels[1].size();
+    FrameOutcome sideOutcome = renderEncoder->encode(target[1], channels[1], decoded[1].data());
+    if (midSide)
+        refitUnlikePair(r0, r1, target, channels, midMark, sideMark, midOutcome, sideOutcome);
+    count(midOutcome, stats);
+    count(sideOutcome, stats);
+}
+
+// Left and right errors of the decoded pair, each against its channel's
+// energy in the frame (one LSB RMS at least).
+std::pair<double, double> SuperFrameEncoder::relativeErrors(const double* left, const double* right) const
+{
+    // The weights are the inverse energies, scaled alike.
+    const auto [leftWeight, rightWeight] = channelWeights(left, right);
+    double leftError = 0.0;
+    double rightError = 0.0;
+    for (std::uint32_t k = 0; k < frameLength; ++k) {
+        const double m = decoded[0][k];
+        const double s = decoded[1][k];
+        leftError += (m + s - left[k]) * (m + s - left[k]);
+        rightError += (m - s - right[k]) * (m - s - right[k]);
+    }
+    return {leftError * leftWeight, rightError * rightWeight};
+}
+
+// Where one channel's relative error is more than twice the other's, it is
+// carrying the other's: the mid is fitted again to what, beside the
+// decoded side, weighs both channels' errors as weighSide does, and the
+// side again to that mid; kept when the sum of the relative errors falls.
+// On white noise beside pink noise the pink channel comes to within 0.5 dB
+// of itself coded alone (1.1 dB without), at the cost of coding such
+// frames twice.
+void SuperFrameEncoder::refitUnlikePair(const double* left, const double* right, const FrameTarget* target,
+                                        std::vector<BlockList>& channels, std::size_t midMark, std::size_t sideMark,
+                                        FrameOutcome& midOutcome, FrameOutcome& sideOutcome)
+{
+    const auto [leftBefore, rightBefore] = relativeErrors(left, right);
+    if (std::max(leftBefore, rightBefore) <= 2.0 * std::min(leftBefore, rightBefore))
+        return;
+    const BlockList midBlocks(channels[0].begin() + static_cast<std::ptrdiff_t>(midMark), channels[0].end());
+    const BlockList sideBlocks(channels[1].begin() + static_cast<std::ptrdiff_t>(sideMark), channels[1].end());
+    keptFrame[0] = decoded[0];
+    keptFrame[1] = decoded[1];
+    // The mid that best serves both channels beside this side, with the
+    // weights of weighSide.
+    const auto [leftWeight, rightWeight] = channelWeights(left, right);
+    for (std::uint32_t k = 0; k < frameLength; ++k)
+        centre[0][k] = leftWeight * (left[k] - decoded[1][k]) + rightWeight * (right[k] + decoded[1][k]);
+    channels[0].resize(midMark);
+    const FrameOutcome mid = renderEncoder->encode(target[0], channels[0], decoded[0].data());
+    weighSide(left, right);
+    channels[1].resize(sideMark);
+    const FrameOutcome side = renderEncoder->encode(target[1], channels[1], decoded[1].data());
+    const auto [leftAfter, rightAfter] = relativeErrors(left, right);
+    if (leftAfter + rightAfter < leftBefore + rightBefore && side.withinTolerance) {
+        midOutcome = mid;
+        sideOutcome = side;
+        return;
+    }
+    channels[0].resize(midMark);
+    channels[0].insert(channels[0].end(), midBlocks.begin(), midBlocks.end());
+    channels[1].resize(sideMark);
+    channels[1].insert(channels[1].end(), sideBlocks.begin(), sideBlocks.end());
+    decoded[0] = keptFrame[0];
+    decoded[1] = keptFrame[1];
+}
+
+// Per channel 1 / its energy in the frame (one LSB RMS at least, which
+// keeps a silent channel's finite), scaled so that the two add up to 1.
+std::pair<double, double> SuperFrameEncoder::channelWeights(const double* left, const double* right) const
+{
+    const double floor = static_cast<double>(frameLength) * layout.lsb * layout.lsb;
+    double leftEnergy = floor;
+    double rightEnergy = floor;
+    for (std::uint32_t k = 0; k < frameLength; ++k) {
+        leftEnergy += left[k] * left[k];
+        rightEnergy += right[k] * right[k];
+    }
+    return {rightEnergy / (leftEnergy + rightEnergy), leftEnergy / (leftEnergy + rightEnergy)};
+}
+
+// The side's target given the decoded mid: left = mid + side and right =
+// mid - side, each error weighed by 1 / its channel's energy in the frame,
+// so that the quieter channel's error counts as much relative to it as the
+// louder one's. (L - R) / 2, the side of equal weights, leaves the mid's
+// error in both channels alike, and a quiet channel beside a loud one got
+// the loud one's: pink noise beside white noise rendered 3.6 dB below
+// itself coded alone at x4, 1.1 dB this way (bench/hires_eval.sh).
+void SuperFrameEncoder::weighSide(const double* left, const double* right)
+{
+    const auto [leftWeight, rightWeight] = channelWeights(left, right);
+    const double* mid = decoded[0].data();
+    for (std::uint32_t k = 0; k < frameLength; ++k)
+        centre[1][k] = leftWeight * (left[k] - mid[k]) + rightWeight * (mid[k] - right[k]);
 }
 
 std::vector<std::uint8_t> SuperFrameEncoder::encode(const SuperFrameSource& source, SuperFrameStats& stats)

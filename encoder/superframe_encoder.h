@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "encoder/frame_encoder.h"
@@ -41,6 +42,12 @@ private:
                            SuperFrameStats& stats);
     double meanSquare(const SuperFrameSource& source) const;
     void count(const FrameOutcome& outcome, SuperFrameStats& stats);
+    std::pair<double, double> channelWeights(const double* left, const double* right) const;
+    void weighSide(const double* left, const double* right);
+    std::pair<double, double> relativeErrors(const double* left, const double* right) const;
+    void refitUnlikePair(const double* left, const double* right, const FrameTarget* target,
+                         std::vector<BlockList>& channels, std::size_t midMark, std::size_t sideMark,
+                         FrameOutcome& midOutcome, FrameOutcome& sideOutcome);
     void fittingTargets(const SuperFrameSource& source, std::size_t base, FrameTarget* target);
 
     const StreamLayout& layout;
@@ -53,6 +60,7 @@ private:
     std::vector<double> centre[2], low[2], high[2];
     std::vector<double> leftLow, leftHigh, rightLow, rightHigh;
     std::vector<double> decoded[2];
+    std::vector<double> keptFrame[2]; // a pair's decoded frames while it is fitted again
     std::vector<double> offsetLow[2], offsetHigh[2]; // per base-rate sample
     double lambda = 0.0;      // this super-frame's
     double lambdaStart = 0.0; // a master's next frame starts its search for a lambda that fits here
