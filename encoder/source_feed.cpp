@@ -89,34 +89,48 @@ void SourceTargets::makeRender(SuperFrameSource& source) const
 void SourceTargets::makeMaster(SuperFrameSource& source) const
 {
     const std::uint64_t length = layout.samplesPerSuperFrame();
-    const std::vector<double>& mid = source.context[0];
     const std::uint64_t from = source.contextStart / factor; // base-rate frames from ... to - 1
-    const std::uint64_t to = from + mid.size() / factor;
-    std::vector<double> resampled(static_cast<std::size_t>(to - from));
-    Downsampler downsampler(factor, resampled.size());
-    downsampler.push(mid.data(), mid.size());
-    downsampler.finish();
-    if (downsampler.pull(resampled.data(), resampled.size()) != resampled.size())
-        throw std::logic_error("a resampler gave fewer samples than its input holds");
+    const std::uint64_t to = from + source.context[0].size() / factor;
     // The mismatch is wanted from `first` to `last`, as far as the filter reads.
     const std::uint64_t first = from == 0 ? 0 : from + margin;
     const std::uint64_t last = to == layout.paddedFrames() ? to : to - margin;
     if (first > source.start || last < source.start + length)
         throw std::logic_error("a master's context is shorter than its margins");
-    std::vector<double> mismatch(static_cast<std::size_t>(last - first));
-    source.anchors.resize(static_cast<std::size_t>(length));
-    for (std::uint64_t k = first; k < last; ++k) {
-        // A master's data chunk: its mid channel resampled, rounded and clamped.
-        const double anchor = std::clamp(std::round(resampled[k - from]), static_cast<double>(layout.sampleMin),
-                                         static_cast<double>(layout.sampleMax));
-        if (k >= source.start && k < source.start + length)
-            source.anchors[k - source.start] = static_cast<std::int32_t>(anchor);
-        double sum = 0.0;
-        for (std::uint64_t i = (k - from) * factor; i < (k - from + 1) * factor; ++i)
-            sum += mid[i];
-        mismatch[k - first] = anchor - sum / static_cast<double>(factor);
+    const auto own = [&](const std::vector<double>& values) {
+        const auto begin = values.begin() + static_cast<std::ptrdiff_t>(source.start - from);
+        return std::vector<double>(begin, begin + static_cast<std::ptrdiff_t>(length));
+    };
+    // Channel 0 is the mid, whose samples go into the data chunk rounded
+    // and clamped; channel 1 a stereo master's side, whose block means the
+    // side's offsets hold to within the tolerance of its samples.
+    for (std::size_t c = 0; c < source.context.size(); ++c) {
+        const std::vector<double>& values = source.context[c];
+        std::vector<double> resampled(static_cast<std::size_t>(to - from));
+        Downsampler downsampler(factor, resampled.size());
+        downsampler.push(values.data(), values.size());
+        downsampler.finish();
+        if (downsampler.pull(resampled.data(), resampled.size()) != resampled.size())
+            throw std::logic_error("a resampler gave fewer samples than its input holds");
+        std::vector<double> mismatch(static_cast<std::size_t>(last - first));
+        if (c == 0)
+            source.anchors.resize(static_cast<std::size_t>(length));
+        for (std::uint64_t k = first; k < last; ++k) {
+            double mean = resampled[k - from];
+            if (c == 0) {
+                mean = std::clamp(std::round(mean), static_cast<double>(layout.sampleMin),
+                                  static_cast<double>(layout.sampleMax));
+                if (k >= source.start && k < source.start + length)
+                    source.anchors[k - source.start] = static_cast<std::int32_t>(mean);
+            }
+            double sum = 0.0;
+            for (std::uint64_t i = (k - from) * factor; i < (k - from + 1) * factor; ++i)
+                sum += values[i];
+            mismatch[k - first] = mean - sum / static_cast<double>(factor);
+        }
+        (c == 0 ? source.meanCorrection : source.sideCorrection) = upsampled(mismatch, first, source.start);
+        if (source.context.size() == 2)
+            (c == 0 ? source.baseMid : source.baseSide) = own(resampled);
     }
-    source.meanCorrection = upsampled(mismatch, first, source.start);
 }
 
 SourceFeed::SourceFeed(AudioSource& input, const StreamLayout& layout)
@@ -126,7 +140,7 @@ SourceFeed::SourceFeed(AudioSource& input, const StreamLayout& layout)
       block(length * layout.channelCount)
 {
     if (layout.fit == StreamFit::master) {
-        history.resize(1);
+        history.resize(layout.channelCount);
         targets = std::make_unique<SourceTargets>(layout);
     } else if (layout.fit == StreamFit::render) {
         history.resize(layout.channelCount);
@@ -154,6 +168,9 @@ void SourceFeed::readSuperFrame()
             history[0].push_back(channels == 2
                                      ? (static_cast<double>(source->channels[0][i]) + source->channels[1][i]) * 0.5
                                      : static_cast<double>(source->channels[0][i]));
+        if (channels == 2)
+            for (std::size_t i = 0; i < length; ++i)
+                history[1].push_back((static_cast<double>(source->channels[0][i]) - source->channels[1][i]) * 0.5);
     } else {
         for (std::size_t c = 0; c < history.size(); ++c)
             history[c].insert(history[c].end(), source->channels[c].begin(), source->channels[c].end());

@@ -23,11 +23,17 @@ struct SuperFrameSource {
     // For a master: what its mid channel needs added, at its rate, so that
     // the means of its blocks are the data chunk's samples (BoxCompensation).
     std::vector<double> meanCorrection;
+    // For a stereo master: its mid and side resampled to the base rate, not
+    // rounded (one per base-rate frame), which left and right at the base
+    // rate are kept to; and what the side needs added, at the master's
+    // rate, so that its block means are those samples.
+    std::vector<double> baseMid, baseSide;
+    std::vector<double> sideCorrection;
 
     // What `targets` makes the render, or a master's anchors and mean
     // correction, from before the super-frame is coded (null: nothing to
     // make): for a render, left and right, or mono; for a master, its mid
-    // channel; each from input frame contextStart on, over the super-frame
+    // channel and a stereo one's side; each from input frame contextStart on, over the super-frame
     // and SourceTargets::contextFrames either side within the stream.
     const SourceTargets* targets = nullptr;
     std::vector<std::vector<double>> context;
