@@ -13,7 +13,7 @@
 #    resampled to the base rate (`sox rate -v`), SNR and the largest error in
 #    LSBs of the master's 24 bits; at the master's rate, the render against
 #    the master, beside `sox rate -v` of the base version and the ceiling
-#    with the means forced to the data chunk. Target: above rate -v on every
+#    with the block means forced to the stream's own at x1. Target: above rate -v on every
 #    channel, and 3 dB above it on a channel whose energy above the base
 #    Nyquist frequency is mostly harmonic.
 # Figures are per channel, "left / right". Spectrograms of the speech, the
@@ -177,7 +177,7 @@ for entry in "${masters[@]}"; do
   "$zolf" decode "$work/master.zolf.wav" -o "$work/m.wav" --factor "$factor" -q -f
   sox "$work/base.wav" -b 32 "$work/v.wav" rate -v "$rate" 2>/dev/null
   ours=$($metrics snr "$in" "$work/m.wav"); v=$($metrics snr "$in" "$work/v.wav")
-  echo "| $name | master | ×$factor | $ours | | | $($metrics master_ceiling "$in" "$work/master.zolf.wav" "$factor") |" \
+  echo "| $name | master | ×$factor | $ours | | | $($metrics master_ceiling "$in" "$work/m1.wav" "$factor") |" \
        "| $v | $($metrics judge_master "$ours" "$v" "$harmonics") |"
   if [ -n "$pictures" ] && [ "$in" = "$work/sweep.wav" ]; then
     sox "$work/m.wav" -n remix 1 spectrogram -x 600 -y 257 -t "sweep master: zolf master mode x4" -o "$pictures/render-sweep.png"

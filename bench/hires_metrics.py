@@ -30,10 +30,10 @@
   hires_metrics.py harmonic TONES NOISE CUTOFF_HZ
                                            per channel, 1 when the tones carry more than half
                                            of the energy of TONES + NOISE above CUTOFF, else 0
-  hires_metrics.py master_ceiling MASTER CODED FACTOR
-                                           the same against a master, the means being the
-                                           data chunk of CODED (the mid channel at the base
-                                           rate), the side channel free
+  hires_metrics.py master_ceiling MASTER BASE FACTOR
+                                           the same against a master, the means being those
+                                           of the stream decoded at its base rate (BASE), in
+                                           left and right
 """
 import subprocess
 import sys
@@ -151,15 +151,17 @@ def ceiling(path, reference, factor):
     return out
 
 
-def master_ceiling(master_path, coded_path, factor):
-    """The master, each block's mid mean moved to the data chunk's sample."""
+def master_ceiling(master_path, base_path, factor):
+    """The master, each block's mean moved to the render's own at factor 1
+    (BASE: the stream decoded at its base rate), in left and right alike:
+    the least any change with those means differs from the master, since a
+    constant is the least change that moves a block's mean."""
     master, _ = load(master_path)
-    data, _ = load(coded_path)
-    n = min(len(data), len(master) // factor)
+    base, _ = load(base_path)
+    n = min(len(base), len(master) // factor)
     master = master[:n * factor]
-    mid = master.mean(axis=1)
-    moved = np.repeat(data[:n, 0] - mid.reshape(n, factor).mean(axis=1), factor)
-    render = master + moved[:, None]
+    means = master.reshape(n, factor, master.shape[1]).mean(axis=1)
+    render = master + np.repeat(base[:n] - means, factor, axis=0)
     return snr(master, render)
 
 

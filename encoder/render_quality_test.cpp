@@ -212,4 +212,57 @@ TEST(RenderQuality, AChannelKeepsItsRenderBesideAnUnlikeOne)
     EXPECT_GT(inPair, coded - 5.0) << "beside noise " << inPair << " dB, alone " << coded << " dB";
 }
 
+// A stereo master's left and right at the base rate are the master
+// resampled there, within the tolerance, as the default mode keeps them to
+// its input: the data chunk holds the mid, and the side's offsets are held
+// to the side resampled. Left and right differ by partials above the base
+// Nyquist frequency, which the side's block means alone would alias (up
+// to 2400 LSB of 16 bits on a MIDI master before).
+TEST(RenderQuality, AMastersLeftAndRightAtTheBaseRateAreTheMasterResampled)
+{
+    constexpr std::uint32_t masterRate = 88200;
+    constexpr std::size_t masterFrames = 44100;
+    InputAudio master;
+    master.channels = 2;
+    master.sampleRate = masterRate;
+    master.sourceBits = 24;
+    master.samples.resize(masterFrames * 2);
+    std::vector<double> channel[2];
+    for (int c = 0; c < 2; ++c)
+        channel[c].resize(masterFrames);
+    for (std::size_t i = 0; i < masterFrames; ++i) {
+        const double t = static_cast<double>(i) / masterRate;
+        const double tone = 0.3 * std::sin(2 * M_PI * 1000.0 * t) + 0.1 * std::sin(2 * M_PI * 15000.0 * t);
+        const double ultrasonic = 0.1 * std::sin(2 * M_PI * 30000.0 * t);
+        for (int c = 0; c < 2; ++c) {
+            const double v = c == 0 ? tone + ultrasonic : tone - ultrasonic;
+            master.samples[i * 2 + c] = static_cast<std::int32_t>(std::lround(v * 8388607.0)) * 256;
+            channel[c][i] = static_cast<double>(master.samples[i * 2 + c]);
+        }
+    }
+    EncodeSettings settings;
+    settings.baseRate = masterRate / 2;
+    MemorySink sink;
+    encodeAudio(master, settings, sink);
+    const auto file = zolftest::writeTempFile(sink.getBytes(), "master.wav");
+    const zolftest::Bytes bytes = zolftest::decodeAll(file, 1, 32, 32, 1 << 16);
+    ASSERT_EQ(bytes.size(), masterFrames / 2 * 8);
+    for (int c = 0; c < 2; ++c) {
+        // The stream goes on in silence to the end of its last super-frame,
+        // and so does the resampler here.
+        std::vector<double> padded = channel[c];
+        padded.resize(masterFrames + 8192, 0.0);
+        std::vector<double> resampled = downsample(padded, 2);
+        resampled.resize(masterFrames / 2);
+        double largest = 0.0;
+        for (std::size_t k = 0; k < resampled.size(); ++k) {
+            const auto decoded = static_cast<std::int32_t>(zolf::loadU32(bytes.data() + 8 * k + 4 * c));
+            largest = std::max(largest, std::fabs(static_cast<double>(decoded) - resampled[k]));
+        }
+        // One LSB of 24 bits, 256 at the 32-bit scale, and the data chunk's
+        // rounding below it.
+        EXPECT_LE(largest, 256.0 + 1.0) << "channel " << c;
+    }
+}
+
 } // namespace

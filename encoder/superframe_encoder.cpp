@@ -177,9 +177,26 @@ void SuperFrameEncoder::encodeMasterFrame(const SuperFrameSource& source, std::s
         }
         if (correction != nullptr)
             centre[0][k] += correction[k];
+        if (x1 != nullptr && !source.sideCorrection.empty())
+            centre[1][k] += source.sideCorrection[first + k];
     }
     FrameTarget target[2];
     fittingTargets(source, base, target);
+    // Left = data + side and right = data - side at the base rate stay
+    // within the tolerance of the master resampled there, as the default
+    // mode keeps them to its input: the side's offsets are held to that.
+    if (x1 != nullptr && !source.baseSide.empty()) {
+        const double t = layout.tolerance;
+        for (std::uint32_t k = 0; k < layout.samplesPerFrame; ++k) {
+            const double data = static_cast<double>(source.anchors[base + k]);
+            const double left = source.baseMid[base + k] + source.baseSide[base + k];
+            const double right = source.baseMid[base + k] - source.baseSide[base + k];
+            offsetLow[1][k] = std::max(left - t - data, data - right - t);
+            offsetHigh[1][k] = std::min(left + t - data, data - right + t);
+        }
+        target[1].offsetLow = offsetLow[1].data();
+        target[1].offsetHigh = offsetHigh[1].data();
+    }
 
     const std::uint64_t budget = layout.superFrameCapacity() / layout.framesPerSuperFrame;
     std::vector<std::size_t> marks;
