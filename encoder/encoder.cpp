@@ -34,10 +34,27 @@ std::size_t windowFor(const StreamLayout& layout, unsigned threads)
     return static_cast<std::size_t>(std::min<std::uint64_t>(fits, 4 * std::uint64_t{threads}));
 }
 
-unsigned threadCount(unsigned asked, std::uint64_t superFrames, std::size_t window)
+// What one more coding thread holds, about: its frame encoder and the
+// targets it makes take some 460 bytes per sample of a frame at the fitting
+// rate, for each channel (peak resident size of a 400 Hz input, fitted at
+// 102400 Hz, on 1, 2 and 4 threads).
+std::uint64_t bytesPerCodingThread(const StreamLayout& layout)
+{
+    constexpr std::uint64_t bytesPerFittedSample = 480;
+    return bytesPerFittedSample * layout.samplesPerFrame * layout.fitFactor * layout.channelCount;
+}
+
+// The coding threads together hold no more than this beside the window, so
+// that a stream fitted at a high factor (a low input rate) on many cores
+// stays within the encoder's bound.
+constexpr std::uint64_t codingThreadsBudget = 96 << 20;
+
+unsigned threadCount(unsigned asked, std::uint64_t superFrames, std::size_t window, const StreamLayout& layout)
 {
     unsigned threads = asked != 0 ? asked : std::max(1u, std::thread::hardware_concurrency());
-    return static_cast<unsigned>(std::min<std::uint64_t>({threads, std::max<std::uint64_t>(1, superFrames), window}));
+    const std::uint64_t affordable = std::max<std::uint64_t>(1, codingThreadsBudget / bytesPerCodingThread(layout));
+    return static_cast<unsigned>(
+        std::min<std::uint64_t>({threads, std::max<std::uint64_t>(1, superFrames), window, affordable}));
 }
 
 // Coding threads, each with its own encoder, until the queue stops.
@@ -86,7 +103,7 @@ EncodeSummary encodeStream(AudioSource& input, const EncodeSettings& settings, O
     const StreamLayout& layout = summary.layout;
     const std::size_t window = windowFor(layout, std::max(1u, settings.threads != 0 ? settings.threads
                                                                                     : std::thread::hardware_concurrency()));
-    summary.threads = threadCount(settings.threads, layout.superFrames, window);
+    summary.threads = threadCount(settings.threads, layout.superFrames, window, layout);
 
     SourceFeed feed(input, layout);
     ZolfWriter writer(sink, layout);
