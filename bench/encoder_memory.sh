@@ -39,6 +39,7 @@ measure() { # label input [options...]
   for threads in ${THREADS:-0 1}; do
     local args=(encode "$input" -o "$work/out.wav" "$@")
     [ "$threads" = 1 ] && args+=(-j 1)
+    rm -f "$work/out.wav" # zolf replaces no output without -f, which an OLD build lacks
     /usr/bin/time -v "$zolf" "${args[@]}" >"$work/summary" 2>"$work/time"
     local rss speed
     rss=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time")
@@ -51,6 +52,7 @@ make_input 44100 16 "$work/cd.wav" "$minutes"
 echo "input: $minutes min, 44.1 kHz stereo 16-bit, $(du -m "$work/cd.wav" | cut -f1) MB"
 measure "default mode" "$work/cd.wav"
 if [ -n "${OLD:-}" ]; then
+  rm -f "$work/out.wav"
   /usr/bin/time -v "$OLD" encode "$work/cd.wav" -o "$work/out.wav" >/dev/null 2>"$work/time"
   printf '%-44s peak %6.1f MB\n' "default mode, $OLD" \
     "$(awk -F': ' '/Maximum resident set size/ {print $2 / 1024}' "$work/time")"

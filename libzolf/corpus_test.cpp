@@ -107,6 +107,11 @@ const std::map<std::string, zolf_status> expectedOutcomes = {
     {"decode-offsets-past-data.wav", ZOLF_ERROR_OFFSETS_PAST_DATA},
     {"decode-scales-past-data.wav", ZOLF_ERROR_SCALES_PAST_DATA},
     {"mutated-but-decodable.wav", ZOLF_OK},
+    // Kept from long fuzzing runs for the edges they reach.
+    {"decode-blocks-past-super-frame-8e99cff4.wav", ZOLF_ERROR_BLOCKS_PAST_SUPER_FRAME},
+    {"decode-map-span-reversed-f14ac252.wav", ZOLF_ERROR_MAP_SPAN_REVERSED},
+    {"decodes-41cf5ed3.wav", ZOLF_OK},
+    {"open-unsupported-sample-width-6d138eb2.wav", ZOLF_ERROR_SAMPLE_WIDTH},
     {"not-riff.wav", ZOLF_ERROR_NOT_ZOLF},
     {"open-geometry-too-large.wav", ZOLF_ERROR_TOO_LARGE},
     {"open-unsupported-sample-width.wav", ZOLF_ERROR_SAMPLE_WIDTH},
