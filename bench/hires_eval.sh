@@ -10,8 +10,10 @@
 #    as mono. Target: linear + 3 dB, and within 1.5 dB of the ceiling or
 #    above rate -q; a stereo channel within 1 dB of itself coded alone.
 #  - master mode (--base-rate): at x1, left and right against the master
-#    resampled to the base rate (`sox rate -v`), SNR and the largest error in
-#    LSBs of the master's 24 bits; at the master's rate, the render against
+#    resampled to the base rate by `sox rate -v` (whose filter is not
+#    libsoxr's: the figure is bounded by their difference near the Nyquist
+#    frequency; render_quality_test checks 1 LSB against the encoder's own
+#    resampler); at the master's rate, the render against
 #    the master, beside `sox rate -v` of the base version and the ceiling
 #    with the block means forced to the stream's own at x1. Target: above rate -v on every
 #    channel, and 3 dB above it on a channel whose energy above the base
@@ -129,12 +131,12 @@ for entry in "${inputs[@]}"; do
     echo "| $name | default | ×$factor | $ours | $q | $lin | $ceil | $alone | | $verdict |"
     if [ -n "$pictures" ] && [ "$factor" -eq 8 ] && [ "$in" = "$work/espeak.wav" ]; then
       mkdir -p "$pictures"
-      sox "$work/ours.wav" -n trim 0 4 spectrogram -x 600 -y 257 -t "espeak-ng 22.05 kHz: zolf x8" -o "$pictures/render-speech.png"
-      sox "$work/v.wav" -n trim 0 4 spectrogram -x 600 -y 257 -t "espeak-ng 22.05 kHz: sox rate -v 176400" -o "$pictures/render-speech-rate-v.png"
+      sox "$work/ours.wav" -n trim 0 4 spectrogram -x 480 -y 193 -t "espeak-ng 22.05 kHz: zolf x8" -o "$pictures/render-speech.png"
+      sox "$work/v.wav" -n trim 0 4 spectrogram -x 480 -y 193 -t "espeak-ng 22.05 kHz: sox rate -v 176400" -o "$pictures/render-speech-rate-v.png"
     fi
     if [ -n "$pictures" ] && [ "$factor" -eq 4 ] && [ "$in" = "$work/panned.wav" ]; then
-      sox "$work/ours.wav" -n remix 1 trim 2 4 spectrogram -x 600 -y 257 -t "hard-panned pair, left: zolf x4" -o "$pictures/render-panned.png"
-      sox "$work/v.wav" -n remix 1 trim 2 4 spectrogram -x 600 -y 257 -t "hard-panned pair, left: sox rate -v 176400" -o "$pictures/render-panned-rate-v.png"
+      sox "$work/ours.wav" -n remix 1 trim 2 4 spectrogram -x 480 -y 193 -t "hard-panned pair, left: zolf x4" -o "$pictures/render-panned.png"
+      sox "$work/v.wav" -n remix 1 trim 2 4 spectrogram -x 480 -y 193 -t "hard-panned pair, left: sox rate -v 176400" -o "$pictures/render-panned-rate-v.png"
     fi
   done
 done
@@ -172,15 +174,14 @@ for entry in "${masters[@]}"; do
   sox "$in" -b 32 "$work/base.wav" rate -v "$base" 2>/dev/null
   "$zolf" encode "$in" -o "$work/master.zolf.wav" -q -f --base-rate "$base"
   "$zolf" decode "$work/master.zolf.wav" -o "$work/m1.wav" --factor 1 -q -f
-  echo "| $name | master | ×1 | $($metrics snr "$work/base.wav" "$work/m1.wav") (largest error" \
-       "$($metrics largest "$work/base.wav" "$work/m1.wav" 8388608) LSB) | | | | | | |"
+  echo "| $name | master | ×1 | $($metrics snr "$work/base.wav" "$work/m1.wav") | | | | | | |"
   "$zolf" decode "$work/master.zolf.wav" -o "$work/m.wav" --factor "$factor" -q -f
   sox "$work/base.wav" -b 32 "$work/v.wav" rate -v "$rate" 2>/dev/null
   ours=$($metrics snr "$in" "$work/m.wav"); v=$($metrics snr "$in" "$work/v.wav")
   echo "| $name | master | ×$factor | $ours | | | $($metrics master_ceiling "$in" "$work/m1.wav" "$factor") |" \
        "| $v | $($metrics judge_master "$ours" "$v" "$harmonics") |"
   if [ -n "$pictures" ] && [ "$in" = "$work/sweep.wav" ]; then
-    sox "$work/m.wav" -n remix 1 spectrogram -x 600 -y 257 -t "sweep master: zolf master mode x4" -o "$pictures/render-sweep.png"
-    sox "$work/v.wav" -n remix 1 spectrogram -x 600 -y 257 -t "sweep master: sox rate -v of the base" -o "$pictures/render-sweep-rate-v.png"
+    sox "$work/m.wav" -n remix 1 spectrogram -x 480 -y 193 -t "sweep master: zolf master mode x4" -o "$pictures/render-sweep.png"
+    sox "$work/v.wav" -n remix 1 spectrogram -x 480 -y 193 -t "sweep master: sox rate -v of the base" -o "$pictures/render-sweep-rate-v.png"
   fi
 done

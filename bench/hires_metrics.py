@@ -16,8 +16,6 @@
   hires_metrics.py ceiling IN REF FACTOR   the best SNR against REF (IN resampled to FACTOR
                                            times its rate) of any render whose blocks of one
                                            base-rate sample keep IN's samples as their means
-  hires_metrics.py largest REF TEST SCALE  the largest difference per channel, times SCALE
-                                           (1 = full scale), over all but the ends
   hires_metrics.py judge OURS LINEAR CEILING RATE_Q [ALONE]
                                            whether a render meets the evaluation's target on
                                            every channel ("a / b" figures): linear + 3 dB and
@@ -80,11 +78,13 @@ def snr(ref, test):
         energy = np.sum(weight * (np.abs(R) ** 2 + np.abs(T) ** 2))
         def error(d):
             return energy - 2 * np.real(np.sum(cross * np.exp(-1j * omega * d)))
-        # Half-sample steps, then eighths around the best of them. A block
-        # of one base-rate sample centres it (U - 1) / 2 output samples
-        # late: 7.5 at x16.
-        coarse = min(np.arange(-10.0, 10.0001, 0.5), key=error)
-        best = min(error(d) for d in np.arange(coarse - 0.5, coarse + 0.5001, 0.125))
+        # Whole samples from the circular correlation (one inverse FFT),
+        # then eighths around the best of them. A block of one base-rate
+        # sample centres it (U - 1) / 2 output samples late: 7.5 at x16.
+        correlation = np.fft.irfft(np.conj(R) * T, n)
+        lags = np.arange(-10, 11)
+        coarse = -float(lags[np.argmax(correlation[lags % n])])
+        best = min(error(d) for d in np.arange(coarse - 1.0, coarse + 1.0001, 0.125))
         signal = np.sum(weight * np.abs(R) ** 2)
         out.append(10 * np.log10(signal / max(best, 1e-300)))
     return out
@@ -165,12 +165,6 @@ def master_ceiling(master_path, base_path, factor):
     return snr(master, render)
 
 
-def largest(ref, test, scale):
-    n = min(len(ref), len(test))
-    edge = n // 50
-    return [np.abs(ref[edge:n - edge, c] - test[edge:n - edge, c]).max() * scale for c in range(ref.shape[1])]
-
-
 def figures(text):
     return [float(v) for v in text.split('/')]
 
@@ -224,10 +218,6 @@ def main():
         print(' / '.join('%.1f' % v for v in ceiling(sys.argv[2], sys.argv[3], int(sys.argv[4]))))
     elif what == 'master_ceiling':
         print(' / '.join('%.1f' % v for v in master_ceiling(sys.argv[2], sys.argv[3], int(sys.argv[4]))))
-    elif what == 'largest':
-        ref, _ = load(sys.argv[2])
-        test, _ = load(sys.argv[3])
-        print(' / '.join('%.1f' % v for v in largest(ref, test, float(sys.argv[4]))))
     elif what == 'harmonic':
         tones, rate = load(sys.argv[2])
         noise, _ = load(sys.argv[3])

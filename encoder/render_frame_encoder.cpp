@@ -7,7 +7,8 @@
 namespace ZOLFencoding {
 
 RenderFrameEncoder::RenderFrameEncoder(std::uint32_t samplesPerFrame, std::uint32_t upsampleFactor,
-                                       std::uint32_t divisor, std::uint32_t bytesPerSample, std::uint32_t window)
+                                       std::uint32_t divisor, std::uint32_t bytesPerSample, std::uint32_t window,
+                                       bool smoothDomains)
     : samplesPerFrame(samplesPerFrame),
       factor(upsampleFactor),
       frameLength(samplesPerFrame * upsampleFactor),
@@ -15,7 +16,7 @@ RenderFrameEncoder::RenderFrameEncoder(std::uint32_t samplesPerFrame, std::uint3
       tables(samplesPerFrame, upsampleFactor, divisor),
       collage(tables, samplesPerFrame, window),
       pool(tables, samplesPerFrame),
-      usePool(upsampleFactor >= poolFactor),
+      usePool(smoothDomains),
       simulator(samplesPerFrame, upsampleFactor, divisor),
       baseSimulator(samplesPerFrame, 1, divisor),
       baseFrame(samplesPerFrame),

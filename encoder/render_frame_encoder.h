@@ -27,8 +27,10 @@ namespace ZOLFencoding {
 // lambda, and offsetLow/High (per base-rate sample; null: any offset).
 class RenderFrameEncoder {
 public:
+    // `smoothDomains`: each block also tries the frame's pool of smooth
+    // domains (DomainPool).
     RenderFrameEncoder(std::uint32_t samplesPerFrame, std::uint32_t upsampleFactor, std::uint32_t divisor,
-                       std::uint32_t bytesPerSample, std::uint32_t window);
+                       std::uint32_t bytesPerSample, std::uint32_t window, bool smoothDomains = false);
 
     // Appends the frame's blocks and leaves the decoded frame in `decoded`.
     FrameOutcome encode(const FrameTarget& target, BlockList& blocks, double* decoded);
@@ -60,10 +62,6 @@ private:
     DomainTables tables;
     CollageSearch collage;
     DomainPool pool;
-    // The pool gains 0.3 to 0.7 dB where the fitting factor is 8 or more
-    // (rates of 24 kHz and below, whose content reaches their Nyquist
-    // frequency), under 0.3 dB at x4 for 60 % more coding time.
-    static constexpr std::uint32_t poolFactor = 8;
     bool usePool;
     FrameSimulator simulator;
     FrameSimulator baseSimulator;

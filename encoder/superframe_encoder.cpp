@@ -18,6 +18,20 @@ SuperFrameStats& SuperFrameStats::operator+=(const SuperFrameStats& other)
     return *this;
 }
 
+namespace {
+
+// Where the pool of smooth domains is worth its time (60 % more coding at
+// x4): a render fitted at x8 or more (rates of 24 kHz and below, whose
+// content reaches their Nyquist frequency) gains 0.3 to 0.7 dB by it, one
+// at x4 under 0.3 dB; a master at x4 (176.4 kHz over 44.1 kHz) 1 dB, at x2
+// nothing (bench/hires_eval.sh).
+bool smoothDomainsAt(const StreamLayout& layout)
+{
+    return layout.fitFactor >= (layout.fit == StreamFit::master ? 4u : 8u);
+}
+
+} // namespace
+
 SuperFrameEncoder::SuperFrameEncoder(const StreamLayout& layout)
     : layout(layout), frameLength(layout.samplesPerFrame * layout.fitFactor)
 {
@@ -27,7 +41,7 @@ SuperFrameEncoder::SuperFrameEncoder(const StreamLayout& layout)
                         layout.bytesPerSample(), SearchSettings{});
     else
         renderEncoder.emplace(layout.samplesPerFrame, layout.fitFactor, layout.domainPositionDivisor,
-                              layout.bytesPerSample(), renderWindow);
+                              layout.bytesPerSample(), renderWindow, smoothDomainsAt(layout));
     for (int c = 0; c < 2; ++c) {
         centre[c].resize(frameLength);
         low[c].resize(frameLength);
