@@ -46,6 +46,8 @@ fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The same noise and dither on every run.
+export SOX_OPTS=-R
 soundfont=/usr/share/sounds/sf2/FluidR3_GM.sf2
 midi=/usr/share/games/openttd/baseset/openmsx
 bgm=/usr/share/games/neverball/bgm
