@@ -161,7 +161,7 @@ CLI::App* addEncodeCommand(CLI::App& app, EncodeOptions& options)
                         "a frame of its own length)")
         ->check(CLI::Range(1u, 1u << 20));
     command->add_option("--divisor", s.domainPositionDivisor,
-                        "Domain position divisor (default 1, or the factor of a master)")
+                        "Domain position divisor (default 2 where the items are fitted above the base rate, else 1)")
         ->check(CLI::Range(1u, 2047u));
     CLI::Option* quality =
         command
