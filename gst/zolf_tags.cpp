@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 
 namespace zolfgst {
 
@@ -15,6 +16,20 @@ void registerZolfTags()
 
 namespace {
 
+// The stream's tags that GStreamer holds as text, by the stream's names.
+const char* textTagNamed(std::string_view name)
+{
+    constexpr std::pair<std::string_view, const char*> textTags[] = {
+        {"title", GST_TAG_TITLE},     {"artist", GST_TAG_ARTIST},       {"album", GST_TAG_ALBUM},
+        {"genre", GST_TAG_GENRE},     {"comment", GST_TAG_COMMENT},     {"copyright", GST_TAG_COPYRIGHT},
+        {"software", GST_TAG_APPLICATION_NAME},
+    };
+    for (const auto& [tagName, gstName] : textTags)
+        if (name == tagName)
+            return gstName;
+    return nullptr;
+}
+
 // The stream's own tags, under GStreamer's names; a track number that is
 // no number and a date that is no ISO 8601 date are left out.
 void addStreamTags(GstTagList* tags, const zolf_decoder* decoder)
@@ -23,20 +38,8 @@ void addStreamTags(GstTagList* tags, const zolf_decoder* decoder)
         const char* name = nullptr;
         const char* value = zolf_decoder_tag(decoder, i, &name);
         const std::string_view tag = name;
-        if (tag == "title")
-            gst_tag_list_add(tags, GST_TAG_MERGE_REPLACE, GST_TAG_TITLE, value, nullptr);
-        else if (tag == "artist")
-            gst_tag_list_add(tags, GST_TAG_MERGE_REPLACE, GST_TAG_ARTIST, value, nullptr);
-        else if (tag == "album")
-            gst_tag_list_add(tags, GST_TAG_MERGE_REPLACE, GST_TAG_ALBUM, value, nullptr);
-        else if (tag == "genre")
-            gst_tag_list_add(tags, GST_TAG_MERGE_REPLACE, GST_TAG_GENRE, value, nullptr);
-        else if (tag == "comment")
-            gst_tag_list_add(tags, GST_TAG_MERGE_REPLACE, GST_TAG_COMMENT, value, nullptr);
-        else if (tag == "copyright")
-            gst_tag_list_add(tags, GST_TAG_MERGE_REPLACE, GST_TAG_COPYRIGHT, value, nullptr);
-        else if (tag == "software")
-            gst_tag_list_add(tags, GST_TAG_MERGE_REPLACE, GST_TAG_APPLICATION_NAME, value, nullptr);
+        if (const char* text = textTagNamed(tag))
+            gst_tag_list_add(tags, GST_TAG_MERGE_REPLACE, text, value, nullptr);
         else if (tag == "tracknumber") {
             char* end = nullptr;
             const unsigned long number = std::strtoul(value, &end, 10);
