@@ -165,6 +165,10 @@ public:
         return std::max<std::int64_t>(end - base, 0);
     }
 
+    // Whether a callback met Ctrl-C (or another exception that is not an
+    // error) that the library's call went on without.
+    bool interrupted() const { return !pending.is_none() && !PyObject_IsInstance(pending.ptr(), PyExc_Exception); }
+
     // The first exception a callback raised since the last call to take();
     // later ones follow from it.
     py::object take()
@@ -402,6 +406,16 @@ public:
             [&](PythonFile* user, zolf_status* status) {
                 return zolf_decoder_open_io(&decodeCallbacks, user, &options, status);
             });
+        // The stream's tags are optional, so a read of them that failed
+        // does not fail the open; a Ctrl-C met there still stops the program.
+        if (file && file->interrupted()) {
+            {
+                WithoutGil nogil;
+                zolf_decoder_close(decoder);
+            }
+            decoder = nullptr;
+            raiseError(ZOLF_ERROR_READ, "interrupted", -1, 0, file->take());
+        }
         zolf_decoder_info(decoder, &info);
     }
 

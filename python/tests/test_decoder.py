@@ -192,9 +192,12 @@ def test_one_decoder_shared_by_threads_reads_whole_blocks(streams, cli_decode):
     assert sorted(pieces.get(block.tobytes(), -1) for block in blocks) == list(range(0, 40000, 1000))
 
 
-def test_ctrl_c_stops_a_long_decode(streams):
+# The open reads a dozen times (the header, then the tags after FIND), so
+# half a second in is during the open, and two seconds in during the decode.
+@pytest.mark.parametrize("delay", [0.5, 2.0], ids=["opening", "decoding"])
+def test_ctrl_c_stops_a_long_decode(streams, delay):
     # A file object that takes a tenth of a second per read makes the
-    # decode last minutes; SIGINT after a moment must end it with
+    # decode last twenty seconds; SIGINT after a moment must end it with
     # KeyboardInterrupt, not a zolf.Error or the whole decode.
     script = textwrap.dedent("""
         import io, os, signal, sys, threading, time
@@ -206,13 +209,13 @@ def test_ctrl_c_stops_a_long_decode(streams):
                 return super().readinto(buffer[:4096])
 
         blob = open(sys.argv[1], 'rb').read()
-        threading.Timer(0.5, os.kill, (os.getpid(), signal.SIGINT)).start()
+        threading.Timer(float(sys.argv[2]), os.kill, (os.getpid(), signal.SIGINT)).start()
         try:
             zolf.read(Slow(blob), threads=1)
         except KeyboardInterrupt:
             print('interrupted')
         """)
-    done = subprocess.run([sys.executable, "-c", script, str(streams["sample"].path)], capture_output=True,
+    done = subprocess.run([sys.executable, "-c", script, str(streams["sample"].path), str(delay)], capture_output=True,
                           text=True, timeout=120, env={**os.environ, "PYTHONPATH": os.pathsep.join(sys.path)})
     assert done.stdout.strip() == "interrupted", done.stderr
     assert done.returncode == 0
