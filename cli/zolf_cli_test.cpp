@@ -1033,7 +1033,7 @@ TEST(ZolfCli, VersionUnknownOptionsAndEachCommandsHelp)
 // counts, whether it was a ZOLF stream or not.
 TEST(ZolfCli, AFileCutInsideItsDataChunkIsSaidToBeCut)
 {
-    std::ifstream in(ZOLF_SAMPLE, std::ios::binary);
+    std::ifstream in(ZOLF_FITTED_ETUDE, std::ios::binary);
     std::string bytes(60000, '\0');
     in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     const fs::path cut = tempPath("cut.wav");

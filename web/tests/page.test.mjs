@@ -36,7 +36,11 @@ function shownSeconds(text) {
 
 async function openThroughInput(file) {
   await page.setInputFiles('#file-input', join(fixtures.dir, file));
-  await page.waitForFunction((name) => document.getElementById('file-name').textContent === name, file);
+  // A stream with a title shows it before the file's name.
+  await page.waitForFunction((name) => {
+    const shown = document.getElementById('file-name').textContent;
+    return shown === name || shown.endsWith(` (${name})`);
+  }, file);
 }
 
 // Where the page says it is, and where the audio clock is, at one moment.
@@ -56,7 +60,7 @@ test('the sample opened through the file input shows its facts and plays at the 
   await openThroughInput('fractal-etude.wav');
   await page.waitForFunction(() => window.zolfPlayer.playing && window.zolfPlayer.position > 0);
   const facts = await page.locator('#facts').innerText();
-  for (const expected of ['44.1 kHz', '43 × 4096 samples', '3.994 s', '44.1 kHz, 88.2 kHz, 176.4 kHz', 'NoneMixingChannels'])
+  for (const expected of ['44.1 kHz', '22 × 8192 samples', '3.994 s', '44.1 kHz, 88.2 kHz, 176.4 kHz', 'NoneMixingChannels'])
     assert.ok(facts.includes(expected), `${expected} in ${facts}`);
   assert.equal(await page.locator('#kind-badge').innerText(), 'ZOLF STREAM');
   assert.match(await page.locator('#rate-note').innerText(), /Playing at 176\.4 kHz \(×4/);
@@ -180,7 +184,7 @@ test('a file cut inside its data chunk is shown as a cut WAVE with both counts',
 
 test('the bundled sample plays with one click, and its render saves as a WAVE file', async () => {
   await page.click('#sample-button');
-  await page.waitForFunction(() => window.zolfPlayer.playing && document.getElementById('file-name').textContent === 'fractal-etude.wav');
+  await page.waitForFunction(() => window.zolfPlayer.playing && document.getElementById('file-name').textContent === 'Fractal Étude — The ZOLF authors (fractal-etude.wav)');
   const download = page.waitForEvent('download');
   await page.click('#save-button');
   const saved = await download;

@@ -14,7 +14,11 @@ try {
   const { page, errors } = await openPage(browser, server.url);
   const open = async (file) => {
     await page.setInputFiles('#file-input', join(fixtures.dir, file));
-    await page.waitForFunction((name) => document.getElementById('file-name').textContent === name, file);
+    // A stream with a title shows it before the file's name.
+    await page.waitForFunction((name) => {
+      const shown = document.getElementById('file-name').textContent;
+      return shown === name || shown.endsWith(` (${name})`);
+    }, file);
   };
   await open('fractal-etude.wav');
   await page.waitForFunction(() => window.zolfPlayer.seconds > 2.4);
