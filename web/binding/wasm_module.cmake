@@ -34,11 +34,18 @@ target_link_options(zolf_wasm PRIVATE
   -sEXPORTED_FUNCTIONS=_malloc,_free)
 
 # The page serves web/ as it is: the module goes beside it, with the bundled
-# sample its button plays.
+# sample its button plays (copied again whenever the sample changes, not
+# only when the module is rebuilt).
 add_custom_command(TARGET zolf_wasm POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_SOURCE_DIR}/web/build
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE_DIR:zolf_wasm>/zolf_core.js $<TARGET_FILE_DIR:zolf_wasm>/zolf_core.wasm
-          ${PROJECT_SOURCE_DIR}/samples/fractal-etude.wav ${PROJECT_SOURCE_DIR}/web/build/)
+          ${PROJECT_SOURCE_DIR}/web/build/)
+set(web_sample ${PROJECT_SOURCE_DIR}/web/build/fractal-etude.wav)
+add_custom_command(OUTPUT ${web_sample}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_SOURCE_DIR}/web/build
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/samples/fractal-etude.wav ${web_sample}
+  DEPENDS ${PROJECT_SOURCE_DIR}/samples/fractal-etude.wav)
+add_custom_target(zolf_web_sample ALL DEPENDS ${web_sample})
 
 # The browser tests (web/tests/, node's test runner driving chromium) compare
 # this module with the native build's zolf, so that build comes first.

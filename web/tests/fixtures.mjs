@@ -18,6 +18,7 @@ export function writeFixtures() {
   rmSync(dir, { recursive: true, force: true });
   execFileSync(nativeTool('web_fixtures'), ['tests', dir]);
   copyFileSync(join(sourceDir, 'samples', sampleFile), join(dir, sampleFile));
+  copyFileSync(join(sourceDir, 'tests', 'fixtures', 'fitted-etude.wav'), join(dir, 'fitted-etude.wav'));
   mkdirSync(join(dir, 'expected'));
   const manifest = JSON.parse(readFileSync(join(dir, 'manifest.json'), 'utf8'));
   for (const factor of [1, 2, 4, 8, 16])

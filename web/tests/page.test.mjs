@@ -98,7 +98,10 @@ test('a seek lands where asked, by the seek bar and by the keyboard', async () =
 });
 
 test('the spectrograms show the data chunk and the render on a kHz axis with the base Nyquist marked', async () => {
-  await page.waitForFunction(() => document.getElementById('spectrum').hidden === false);
+  // A stream whose render is broadband above the base Nyquist frequency
+  // (the bundled sample's puts almost nothing there).
+  await openThroughInput('fitted-etude.wav');
+  await page.waitForFunction(() => window.zolfPlayer.playing && document.getElementById('spectrum').hidden === false);
   assert.equal(await page.locator('#base-caption').innerText(), 'data chunk · 44.1 kHz');
   assert.equal(await page.locator('#high-caption').innerText(), 'high-rate render · 176.4 kHz');
   // Above the base Nyquist the render has energy and the data chunk has none.
