@@ -127,7 +127,9 @@ test('the factor menu plays another rate from where it was, and the volume reach
   await page.waitForFunction(() => document.getElementById('rate-note').textContent.startsWith('Playing at 88.2 kHz'));
   assert.equal(await page.evaluate(() => window.zolfPlayer.context.sampleRate), 88200);
   assert.match(await page.locator('#rate-note').innerText(), /Playing at 88\.2 kHz \(×2 the stream's 44\.1 kHz\)/);
-  assert.equal(await page.evaluate(() => window.zolfPlayer.position), 2 * 88200);
+  // From 2 s on; it may already have played a moment at the new rate.
+  const position = await page.evaluate(() => window.zolfPlayer.position);
+  assert.ok(position >= 2 * 88200 && position < 2.25 * 88200, `at sample ${position}`);
   assert.equal(await page.locator('#high-caption').innerText(), 'high-rate render · 88.2 kHz');
   await page.locator('#volume').fill('0.25');
   await page.waitForFunction(() => Math.abs(window.zolfPlayer.gain.gain.value - 0.25) < 0.01);
