@@ -130,7 +130,8 @@ test('the factor menu plays another rate from where it was, and the volume reach
   // From 2 s on; it may already have played a moment at the new rate.
   const position = await page.evaluate(() => window.zolfPlayer.position);
   assert.ok(position >= 2 * 88200 && position < 2.25 * 88200, `at sample ${position}`);
-  assert.equal(await page.locator('#high-caption').innerText(), 'high-rate render · 88.2 kHz');
+  // The spectrogram starts again once playback has.
+  await page.waitForFunction(() => document.getElementById('high-caption').textContent === 'high-rate render · 88.2 kHz');
   await page.locator('#volume').fill('0.25');
   await page.waitForFunction(() => Math.abs(window.zolfPlayer.gain.gain.value - 0.25) < 0.01);
 });
