@@ -111,21 +111,6 @@ void warnAfterCoding(const ZOLFencoding::AudioFileReader& input, const ZOLFencod
                  << (summary.clippedSamples == 1 ? "" : "s") << " beyond full scale (+-1.0) clipped\n";
 }
 
-// A tag's id from the name the user gave: a common name, or four letters.
-std::uint32_t tagIdFor(const std::string& name)
-{
-    std::string lower = name;
-    for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (const auto id = zolf::infoTagIdNamed(lower))
-        return *id;
-    if (name.size() == 4 && std::all_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'Z'; }))
-        return static_cast<std::uint32_t>(name[0]) | static_cast<std::uint32_t>(name[1]) << 8 |
-               static_cast<std::uint32_t>(name[2]) << 16 | static_cast<std::uint32_t>(name[3]) << 24;
-    throw usageError("--tag " + name + "=...: no such tag; use title, artist, album, date, genre, tracknumber, "
-                     "comment, copyright, software, or a four-letter INFO id such as IENG");
-}
-
 // The input's tags (unless dropped) with each --tag added or replacing the
 // tag of its name.
 std::vector<zolf::Tag> tagsFor(std::vector<zolf::Tag> tags, const EncodeOptions& options)
@@ -136,12 +121,11 @@ std::vector<zolf::Tag> tagsFor(std::vector<zolf::Tag> tags, const EncodeOptions&
         const std::size_t equals = argument.find('=');
         if (equals == std::string::npos || equals == 0)
             throw usageError("--tag " + argument + ": write NAME=VALUE");
-        const zolf::Tag tag{tagIdFor(argument.substr(0, equals)), argument.substr(equals + 1)};
-        const auto same = std::find_if(tags.begin(), tags.end(), [&](const zolf::Tag& t) { return t.id == tag.id; });
-        if (same != tags.end())
-            *same = tag;
-        else
-            tags.push_back(tag);
+        const std::string name = argument.substr(0, equals);
+        const auto id = zolf::infoTagIdForUserName(name);
+        if (!id)
+            throw usageError("--tag " + name + "=...: no such tag; use " + zolf::infoTagNamesHint);
+        zolf::setInfoTag(tags, zolf::Tag{*id, argument.substr(equals + 1)});
     }
     return tags;
 }

@@ -57,6 +57,35 @@ inline std::optional<std::uint32_t> infoTagIdNamed(std::string_view name)
     return std::nullopt;
 }
 
+// The id of a tag as a user names it: a common name in any case, or the
+// four capital letters of an INFO id we have no name for (such as IENG).
+inline std::optional<std::uint32_t> infoTagIdForUserName(std::string_view name)
+{
+    std::string lower(name);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    if (const auto id = infoTagIdNamed(lower))
+        return id;
+    if (name.size() == 4 && std::all_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'Z'; }))
+        return loadU32(reinterpret_cast<const std::uint8_t*>(name.data()));
+    return std::nullopt;
+}
+
+// What a user is told when a tag's name is neither.
+constexpr const char* infoTagNamesHint =
+    "title, artist, album, date, genre, tracknumber, comment, copyright, software, or a four-letter INFO id such as IENG";
+
+// Adds `tag`, or gives the tag of its id the new value.
+inline void setInfoTag(std::vector<Tag>& tags, Tag tag)
+{
+    const auto same = std::find_if(tags.begin(), tags.end(), [&](const Tag& t) { return t.id == tag.id; });
+    if (same != tags.end())
+        *same = std::move(tag);
+    else
+        tags.push_back(std::move(tag));
+}
+
 // The tag's common name, or its four letters for one we have no name for.
 inline std::string infoTagName(std::uint32_t id)
 {

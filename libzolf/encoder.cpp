@@ -170,8 +170,28 @@ struct zolf_encoder {
         return frames;
     }
 
+    // Before the first frame only, so that the coding thread, which reads
+    // the tags once every frame is in, never meets them changing.
+    zolf_status setTag(const char* name, const char* value)
+    {
+        if (written > 0)
+            return zolfapi::fail(ZOLF_ERROR_INVALID_ARGUMENT, "tags are set before the first frame is written");
+        const auto id = zolf::infoTagIdForUserName(name);
+        if (!id)
+            return zolfapi::fail(ZOLF_ERROR_INVALID_ARGUMENT,
+                                 std::string("no tag named '") + name + "'; use " + zolf::infoTagNamesHint);
+        std::vector<zolf::Tag> changed = tags;
+        zolf::setInfoTag(changed, zolf::Tag{*id, value});
+        if (zolf::encodeInfoList(changed).size() > zolf::maxInfoListBytes)
+            return zolfapi::fail(ZOLF_ERROR_INVALID_ARGUMENT, "the tags would take more than 64 KiB");
+        tags = changed;
+        source.setTags(tags);
+        return ZOLF_OK;
+    }
+
     ZOLFencoding::EncodeSettings settings;
     zolfapi::PushSource source;
+    std::vector<zolf::Tag> tags;
     int bits;
     ZOLFencoding::StreamLayout layout;
     std::unique_ptr<ZOLFencoding::OutputSink> sink;
@@ -316,6 +336,16 @@ std::int64_t zolf_encoder_write_float(zolf_encoder* encoder, const float* interl
         return ZOLF_OK;
     });
     return status == ZOLF_OK ? result : -1;
+}
+
+int zolf_encoder_set_tag(zolf_encoder* encoder, const char* name, const char* value)
+{
+    if (encoder == nullptr || name == nullptr || value == nullptr) {
+        zolfapi::fail(ZOLF_ERROR_INVALID_ARGUMENT, "no encoder, tag name or value given");
+        return -1;
+    }
+    const zolf_status status = zolfapi::guarded([&] { return encoder->setTag(name, value); });
+    return status == ZOLF_OK ? 0 : -1;
 }
 
 zolf_status zolf_encoder_status(const zolf_encoder* encoder)

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/zolf_file_builder.h"
@@ -206,6 +207,54 @@ TEST(LibzolfEncoder, AWrongFrameCountOrAnAbortLeavesNothingBehind)
     EXPECT_EQ(filesBeside(file), std::vector<std::string>{file.filename().string()});
     EXPECT_EQ(bytesOf(file), (std::vector<unsigned char>{'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'}));
     zolf_encoder_abort(nullptr);
+}
+
+// Tags set before the first frame come back through the decoder, a second
+// value replacing the first; names, sizes and a late call are refused.
+TEST(LibzolfEncoder, TagsSetBeforeTheFirstFrameAreStored)
+{
+    const std::vector<std::int32_t> input = tones(testFrames);
+    const zolf_audio_format format = formatOf(44100, 2, 16, testFrames);
+    const fs::path file = zolftest::tempPath("tagged.wav");
+    zolf_encoder* encoder = zolf_encoder_open(file.c_str(), &format, nullptr, nullptr);
+    ASSERT_NE(encoder, nullptr);
+    EXPECT_EQ(zolf_encoder_set_tag(encoder, "title", "first"), 0);
+    EXPECT_EQ(zolf_encoder_set_tag(encoder, "Artist", "The ZOLF authors"), 0);
+    EXPECT_EQ(zolf_encoder_set_tag(encoder, "TITLE", "Étude"), 0);
+    EXPECT_EQ(zolf_encoder_set_tag(encoder, "IENG", "an engineer"), 0);
+    const struct {
+        const char* name;
+        std::string value;
+        const char* why;
+    } refused[] = {
+        {"bogus", "x", "no tag named 'bogus'"},
+        {"ieng", "x", "no tag named 'ieng'"},
+        {"comment", std::string(70000, 'x'), "more than 64 KiB"},
+    };
+    for (const auto& c : refused) {
+        EXPECT_EQ(zolf_encoder_set_tag(encoder, c.name, c.value.c_str()), -1) << c.name;
+        EXPECT_NE(std::string(zolf_last_error()).find(c.why), std::string::npos) << zolf_last_error();
+    }
+    EXPECT_EQ(zolf_encoder_set_tag(encoder, nullptr, "x"), -1);
+    EXPECT_EQ(zolf_encoder_write_s32(encoder, input.data(), 1000), 1000);
+    EXPECT_EQ(zolf_encoder_set_tag(encoder, "album", "late"), -1);
+    EXPECT_NE(std::string(zolf_last_error()).find("before the first frame"), std::string::npos) << zolf_last_error();
+    for (std::int64_t done = 1000; done < testFrames; done += 1000)
+        ASSERT_EQ(zolf_encoder_write_s32(encoder, input.data() + 2 * done, 1000), 1000);
+    ASSERT_EQ(zolf_encoder_finish(encoder, nullptr), ZOLF_OK) << zolf_last_error();
+
+    zolf_decoder* decoder = zolf_decoder_open(file.c_str(), nullptr, nullptr);
+    ASSERT_NE(decoder, nullptr);
+    std::vector<std::pair<std::string, std::string>> tags;
+    for (int i = 0; i < zolf_decoder_tag_count(decoder); ++i) {
+        const char* name = nullptr;
+        const char* value = zolf_decoder_tag(decoder, i, &name);
+        tags.emplace_back(name, value);
+    }
+    zolf_decoder_close(decoder);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"title", "Étude"}, {"artist", "The ZOLF authors"}, {"IENG", "an engineer"}};
+    EXPECT_EQ(tags, expected);
 }
 
 TEST(LibzolfEncoder, RefusesFormatsAndOutputsItCannotTake)

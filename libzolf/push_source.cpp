@@ -61,6 +61,12 @@ void PushSource::addClipped(std::uint64_t samples)
     clipped += samples;
 }
 
+void PushSource::setTags(std::vector<zolf::Tag> tags)
+{
+    std::lock_guard lock(mutex);
+    description.tags = std::move(tags);
+}
+
 void PushSource::stop()
 {
     {

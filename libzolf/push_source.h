@@ -28,6 +28,10 @@ public:
     // when the source was stopped first (then some may have been taken).
     bool push(const std::int32_t* interleaved, std::uint64_t frames);
     void addClipped(std::uint64_t samples);
+    // Replaces the tags the stream is written with. Before the first push
+    // only: the encoder's thread reads them once every frame is in, and
+    // the lock orders this before its reads.
+    void setTags(std::vector<zolf::Tag> tags);
     // Wakes both sides for good: reads end, pushes fail.
     void stop();
 

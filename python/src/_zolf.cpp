@@ -633,6 +633,19 @@ public:
         });
     }
 
+    // Before the first write: a tag the stream is stored with.
+    void setTag(const std::string& name, const std::string& value)
+    {
+        if (name.find('\0') != std::string::npos || value.find('\0') != std::string::npos)
+            throw py::value_error("a tag's name and value hold no NUL character");
+        whileOpen([&](Failure& failure) {
+            if (zolf_encoder_set_tag(encoder, name.c_str(), value.c_str()) != 0) {
+                failure.status = ZOLF_ERROR_INVALID_ARGUMENT;
+                failure.message = lastError(failure.status);
+            }
+        });
+    }
+
     // Completes the stream (for a path, puts the file in place) and frees
     // the encoder whatever the outcome.
     py::dict finish()
@@ -805,6 +818,7 @@ PYBIND11_MODULE(_zolf, m)
         .def(py::init<py::object, int, int, int, std::int64_t, int, bool, int, int>(), py::arg("target"),
              py::arg("rate"), py::arg("channels"), py::arg("bits"), py::arg("frames"), py::arg("quality"),
              py::arg("lossless"), py::arg("base_rate"), py::arg("threads"))
+        .def("set_tag", &Encoder::setTag, py::arg("name"), py::arg("value"))
         .def("finish", &Encoder::finish)
         .def("abort", &Encoder::abort);
     bindWrite<std::int32_t>(encoder);

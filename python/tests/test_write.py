@@ -45,6 +45,7 @@ ENCODES = [
     ("float64", 32, 2, RATE, {}),
     ("float32", 32, 1, RATE, {}),
     ("int16", 16, 2, 4 * RATE, {"base_rate": RATE}),
+    ("int16", 16, 2, RATE, {"tags": {"title": "Étude", "artist": "The ZOLF authors", "IENG": "an engineer"}}),
 ]
 
 
@@ -60,7 +61,9 @@ def test_write_is_zolf_encode_byte_for_byte(tmp_path, kind, bits, channels, rate
     source = tmp_path / "input.wav"
     write_pcm(source, data.astype(np.int32) << 16 if kind == "int16" else data, rate, bits)
     flags = {"quality": ["--quality"], "lossless": ["--lossless"], "base_rate": ["--base-rate"]}
-    args = [arg for key, value in options.items() for arg in flags[key] + ([] if value is True else [str(value)])]
+    args = [arg for key, value in options.items() if key != "tags"
+            for arg in flags[key] + ([] if value is True else [str(value)])]
+    args += [arg for name, value in options.get("tags", {}).items() for arg in ("--tag", f"{name}={value}")]
     run_cli("encode", str(source), "-o", str(tmp_path / "cli.wav"), *args)
     with warnings.catch_warnings():
         warnings.simplefilter("ignore")
@@ -69,6 +72,7 @@ def test_write_is_zolf_encode_byte_for_byte(tmp_path, kind, bits, channels, rate
     assert (tmp_path / "module.wav").read_bytes() == (tmp_path / "cli.wav").read_bytes()
     assert summary.frames == 2500 and summary.file_bytes == (tmp_path / "cli.wav").stat().st_size
     assert summary.base_rate == options.get("base_rate", rate)
+    assert zolf.info(tmp_path / "module.wav").tags == options.get("tags", {})
 
 
 @pytest.mark.parametrize("bits,quality", [(16, 10), (16, 3), (32, 10), (8, 8)])
@@ -121,6 +125,8 @@ def test_float_samples_beyond_full_scale_are_clipped_counted_and_warned(tmp_path
     (np.zeros(100, np.int16), {"bits": 12}, zolf.Error),
     (np.zeros(100, np.int16), {"lossless": True, "base_rate": 4000}, zolf.Error),
     (np.zeros(100, np.int16), {"base_rate": 3000}, zolf.Error),
+    (np.zeros(100, np.int16), {"tags": {"bogus": "x"}}, zolf.Error),
+    (np.zeros(100, np.int16), {"tags": {"title": "a\0b"}}, ValueError),
 ])
 def test_refused_input_leaves_no_file(tmp_path, data, kwargs, error):
     with pytest.raises(error) as refused:

@@ -25,7 +25,7 @@ import operator
 import os
 import warnings
 from dataclasses import dataclass, field
-from typing import IO, Any, Dict, Iterator, Optional, Tuple, Union
+from typing import IO, Any, Dict, Iterator, Mapping, Optional, Tuple, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -439,7 +439,8 @@ def _blocks_closing(decoder: Decoder, *args: Any) -> Iterator[np.ndarray]:
 
 
 def write(file: FileLike, data: npt.ArrayLike, samplerate: int, quality: int = 10, lossless: bool = False,
-          base_rate: Optional[int] = None, threads: int = 0, bits: Optional[int] = None) -> EncodeSummary:
+          base_rate: Optional[int] = None, threads: int = 0, bits: Optional[int] = None,
+          tags: Optional[Mapping[str, str]] = None) -> EncodeSummary:
     """Encodes ``data`` into the ZOLF stream ``file``; returns an ``EncodeSummary``.
 
     ``data``: (frames,) or (frames, channels), 1 or 2 channels, of float64 or
@@ -453,7 +454,10 @@ def write(file: FileLike, data: npt.ArrayLike, samplerate: int, quality: int = 1
     left and right bit-identical at the base rate. ``base_rate``: ``data``
     is a master at samplerate = base_rate x 2^k, whose data chunk is written
     at base_rate. ``threads``: coding threads, 0 for one per core; the file
-    is the same whatever the count.
+    is the same whatever the count. ``tags``: the stream's tags, such as
+    ``{"title": ..., "artist": ...}`` (title, artist, album, date, genre,
+    tracknumber, comment, copyright, software, or a four-letter RIFF INFO
+    id), as ``info`` lists them.
 
     ``file`` is a file name, written to a temporary file beside it that
     replaces it only once complete, or a seekable binary file object
@@ -479,6 +483,8 @@ def write(file: FileLike, data: npt.ArrayLike, samplerate: int, quality: int = 1
                              operator.index(quality), bool(lossless), operator.index(base_rate or 0),
                              operator.index(threads))
     try:
+        for name, value in (tags or {}).items():
+            encoder.set_tag(name, value)
         for at in range(0, len(array), _CHUNK_FRAMES):
             encoder.write(np.ascontiguousarray(array[at:at + _CHUNK_FRAMES], dtype=work))
         summary = EncodeSummary(**encoder.finish())

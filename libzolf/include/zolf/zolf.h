@@ -360,6 +360,16 @@ ZOLF_API zolf_encoder *zolf_encoder_open(const char *path, const zolf_audio_form
 ZOLF_API zolf_encoder *zolf_encoder_open_io(const zolf_output_io *io, void *user, const zolf_audio_format *format,
                                             const zolf_encode_options *options, zolf_status *status);
 
+/* Gives the stream a tag, or a new value for a tag it has: `name` is
+ * "title", "artist", "album", "date", "genre", "tracknumber", "comment",
+ * "copyright" or "software" (in any case), or the four capital letters of a
+ * RIFF INFO id; `value` is UTF-8 text. The tags are stored at the end of
+ * the stream, all of them in at most 64 KiB. Only before the first frame is
+ * written. Returns 0, or -1 with ZOLF_ERROR_INVALID_ARGUMENT for a NULL
+ * argument, an unknown name, tags past 64 KiB or a call after the first
+ * frame (zolf_last_error says which). */
+ZOLF_API int zolf_encoder_set_tag(zolf_encoder *encoder, const char *name, const char *value);
+
 /* Hands `frames` interleaved frames to the encoder, which codes them on its
  * threads while the caller goes on; blocks while the encoder's window (a few
  * super-frames) is full. Returns `frames`, or < 0 with the reason in
