@@ -132,4 +132,61 @@ TEST(CollageSearch, PicksWhatAPlainScanPicks)
     }
 }
 
+// Where noDomainSaves holds, no domain the collage offers, at its rounded
+// scale, saves what is needed: skipping the search chooses as the search
+// would. Blocks whose residual is a small wiggle on a large offset, and
+// domains of a large level (their mean is removed by a difference of large
+// products), with the need set just above, at and below the residual's
+// energy about its mean, so that the bound is tried where it is tight; a
+// ramp, whose domains (a ramp twice as steep) at half scale remove nearly
+// all of that energy, puts the best error right at the bound.
+TEST(CollageSearch, NoDomainSavesMoreThanTheBoundAllows)
+{
+    std::mt19937 random(21);
+    constexpr std::uint32_t samples = 64;
+    int skipped = 0;
+    for (const std::uint32_t factor : {2u, 4u, 8u}) {
+        const DomainTables tables(samples, factor, 2);
+        CollageSearch search(tables, samples, 128);
+        for (const double level : {0.0, 3e4, 8e6}) {
+            for (const double spread : {0.0, 1.0, 300.0}) {
+                std::normal_distribution<double> noise(0.0, spread > 0.0 ? spread : 1.0);
+                std::vector<double> target(std::size_t{samples} * factor);
+                double largest = 0.0;
+                for (std::size_t i = 0; i < target.size(); ++i) {
+                    target[i] = level + (spread > 0.0 ? noise(random) : 0.37 * static_cast<double>(i));
+                    largest = std::max(largest, std::fabs(target[i]));
+                }
+                search.reset(target.data());
+                for (std::uint32_t position = 0; position < samples; ++position) {
+                    std::vector<double> residual(target.begin() + position * factor,
+                                                 target.begin() + (position + 1) * factor);
+                    const double offset = std::round(target[position * factor]);
+                    double energy = 0.0, mean = 0.0;
+                    for (double& r : residual) {
+                        r -= offset;
+                        energy += r * r;
+                        mean += r / factor;
+                    }
+                    double about = 0.0;
+                    for (const double r : residual)
+                        about += (r - mean) * (r - mean);
+                    DomainCandidate best;
+                    const bool fitted = search.fit(position, residual.data(), energy, best);
+                    for (const double need : {about * 0.5, about, about * (1.0 + 1e-7), about * 1.5}) {
+                        if (!noDomainSaves(residual.data(), factor, energy, largest, need))
+                            continue;
+                        ++skipped;
+                        if (fitted) {
+                            EXPECT_GE(best.error + need, energy) << "U " << factor << " at " << position;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    // The bound does hold somewhere, or nothing was tried.
+    EXPECT_GT(skipped, 0);
+}
+
 } // namespace

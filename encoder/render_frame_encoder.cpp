@@ -90,6 +90,14 @@ void RenderFrameEncoder::chooseBlocks(bool transformedAllowed)
         const double* centre = target->centre + std::size_t{k} * factor;
         for (std::uint32_t m = 0; m < factor; ++m)
             residual[m] = centre[m] - static_cast<double>(choice.block.offset);
+        // A domain's bytes do not depend on which domain it is.
+        Block transformed = choice.block;
+        transformed.flat = false;
+        const double extra = lambda * static_cast<double>(bytesOf(transformed) - bytesOf(choice.block));
+        // Where no domain can save what its bytes cost (a third of the
+        // blocks of a 44.1 kHz recording), neither search is needed.
+        if (noDomainSaves(residual.data(), factor, choice.error, largestTarget, extra))
+            continue;
         DomainCandidate candidate;
         // The nearby domains first, then the frame's smooth ones (DomainPool).
         const bool near = collage.fit(k, residual.data(), choice.error, candidate);
@@ -100,13 +108,10 @@ void RenderFrameEncoder::chooseBlocks(bool transformedAllowed)
             candidate = far;
         if (!near && !pooled)
             continue;
-        Block transformed = choice.block;
-        transformed.flat = false;
         transformed.domainIndex = static_cast<std::uint16_t>(candidate.index);
         transformed.reversed = candidate.reversed;
         transformed.negative = candidate.negative;
         transformed.scaleByte = candidate.scaleByte;
-        const double extra = lambda * static_cast<double>(bytesOf(transformed) - bytesOf(choice.block));
         if (candidate.error + extra < choice.error) {
             choice.block = transformed;
             choice.error = candidate.error;
@@ -182,6 +187,10 @@ FrameOutcome RenderFrameEncoder::code(const FrameTarget& frameTarget, BlockList&
         collage.reset(frameTarget.centre);
         if (usePool)
             pool.reset(frameTarget.centre);
+        // The domains are pair averages of the target: none is larger.
+        largestTarget = 0.0;
+        for (std::uint32_t k = 0; k < frameLength; ++k)
+            largestTarget = std::max(largestTarget, std::fabs(frameTarget.centre[k]));
     }
     bool mismatch = false;
     for (bool withTransformed : {transformedAllowed, false}) {

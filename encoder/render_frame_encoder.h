@@ -70,6 +70,7 @@ private:
     std::vector<Choice> choices;
 
     const FrameTarget* target = nullptr;
+    double largestTarget = 0.0; // magnitude, over the frame's target
     FrameOutcome outcome;
 };
 
