@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "encoder/ordered_fir.h"
+
 namespace ZOLFencoding {
 
 namespace {
@@ -22,6 +24,10 @@ std::vector<double> compensationTaps(std::uint32_t factor, double strength)
 {
     constexpr std::size_t half = BoxCompensation::halfWidth;
     const std::size_t m = gridPoints;
+    // 1 / H at each grid point, the same for every tap.
+    std::vector<double> response(m / 2);
+    for (std::size_t k = 1; k < m / 2; ++k)
+        response[k] = inverseBoxResponse(static_cast<double>(k) / static_cast<double>(m), factor);
     std::vector<double> taps(2 * half + 1);
     for (std::size_t j = 0; j < taps.size(); ++j) {
         const double n = static_cast<double>(j) - static_cast<double>(half);
@@ -29,7 +35,7 @@ std::vector<double> compensationTaps(std::uint32_t factor, double strength)
         double sum = inverseBoxResponse(0.0, factor) + inverseBoxResponse(0.5, factor) * std::cos(M_PI * n);
         for (std::size_t k = 1; k < m / 2; ++k) {
             const double f = static_cast<double>(k) / static_cast<double>(m);
-            sum += 2.0 * inverseBoxResponse(f, factor) * std::cos(2.0 * M_PI * f * n);
+            sum += 2.0 * response[k] * std::cos(2.0 * M_PI * f * n);
         }
         const double hann = 0.5 - 0.5 * std::cos(M_PI * static_cast<double>(j) / static_cast<double>(half));
         taps[j] = strength * sum / static_cast<double>(m) * hann;
@@ -48,25 +54,15 @@ BoxCompensation::BoxCompensation(std::uint32_t factor, double strength)
 void BoxCompensation::emit(std::vector<double>& output)
 {
     const std::size_t span = taps.size();
-    std::size_t first = 0;
-    // Four outputs at a time, each summed in the same order as alone: the
-    // four sums do not wait on each other, where one sum waits on its every
-    // addition (the filter was most of the time the feeding thread took).
-    constexpr std::size_t together = 4;
-    for (; first + together - 1 + span <= recent.size(); first += together) {
-        double sums[together] = {};
-        for (std::size_t i = 0; i < span; ++i)
-            for (std::size_t k = 0; k < together; ++k)
-                sums[k] += taps[i] * recent[first + k + i];
-        output.insert(output.end(), sums, sums + together);
-    }
-    for (; first + span <= recent.size(); ++first) {
-        double sum = 0.0;
-        for (std::size_t i = 0; i < span; ++i)
-            sum += taps[i] * recent[first + i];
-        output.push_back(sum);
-    }
-    recent.erase(recent.begin(), recent.begin() + static_cast<std::ptrdiff_t>(first));
+    if (recent.size() < span)
+        return;
+    // Each output summed in order, many at once (the filter was most of
+    // the time the feeding thread took).
+    const std::size_t count = recent.size() - span + 1;
+    const std::size_t at = output.size();
+    output.resize(at + count);
+    orderedFir(taps.data(), span, recent.data(), count, output.data() + at);
+    recent.erase(recent.begin(), recent.begin() + static_cast<std::ptrdiff_t>(count));
 }
 
 void BoxCompensation::push(const double* input, std::size_t count, std::vector<double>& output)

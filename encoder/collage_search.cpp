@@ -185,6 +185,8 @@ bool noDomainSaves(const double* residual, std::uint32_t length, double targetEn
     double spread = 0.0;
     for (std::uint32_t m = 0; m < length; ++m)
         spread += (residual[m] - mean) * (residual[m] - mean);
+    if (!(spread < needed))
+        return false;
     // An estimate's rounding is a few units in the last place of the terms
     // it sums: the target's energy, and products of residual values (at
     // most its root) with domain values (at most `largest`), `length` of

@@ -1,5 +1,7 @@
 #include "encoder/resampler.h"
 
+#include "encoder/ordered_fir.h"
+
 #include <soxr.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@ namespace {
 
 constexpr int interpolatorHalfWidth = 32;
 constexpr std::size_t drainBlock = 1 << 14;
+constexpr std::uint64_t wholeReserve = 1 << 20;
 
 double sinc(double x) { return x == 0.0 ? 1.0 : std::sin(M_PI * x) / (M_PI * x); }
 
@@ -62,6 +65,10 @@ ResampledStream::ResampledStream(double inputRate, double outputRate, std::uint6
 {
     if (fraction != 0.0)
         taps = lanczosTaps(fraction);
+    // A super-frame's worth is taken whole, without regrowing; a stream
+    // as long as the input keeps only what is still read, and grows to that.
+    if (rawLength <= wholeReserve)
+        raw.reserve(static_cast<std::size_t>(rawLength));
 }
 
 ResampledStream::~ResampledStream() = default;
@@ -107,7 +114,7 @@ void ResampledStream::finish()
 {
     drain(nullptr, 0);
     // Should soxr give fewer values than asked, its last one stands for the rest.
-    const double last = raw.empty() ? 0.0 : raw.back();
+    const double last = raw.size() == rawHead ? 0.0 : raw.back();
     while (rawEnd < rawLength) {
         raw.push_back(last);
         ++rawEnd;
@@ -132,7 +139,7 @@ bool ResampledStream::ready(std::uint64_t index) const
 double ResampledStream::rawAt(std::int64_t position) const
 {
     const std::int64_t at = std::clamp<std::int64_t>(position, 0, static_cast<std::int64_t>(rawLength) - 1);
-    return raw[static_cast<std::size_t>(static_cast<std::uint64_t>(at) - rawStart)];
+    return raw[rawHead + static_cast<std::size_t>(static_cast<std::uint64_t>(at) - rawStart)];
 }
 
 double ResampledStream::interpolated(std::uint64_t index) const
@@ -141,32 +148,72 @@ double ResampledStream::interpolated(std::uint64_t index) const
     if (taps.empty())
         return rawAt(first);
     double value = 0.0;
-    // Away from the ends the taps read consecutive values, walked in order
-    // (indexing a deque afresh for each tap was most of a master's
-    // downsampling time); at the ends, through the clamp.
-    constexpr int span = 2 * interpolatorHalfWidth;
-    if (first >= 0 && first + span <= static_cast<std::int64_t>(rawLength)) {
-        auto at = raw.begin() + static_cast<std::ptrdiff_t>(static_cast<std::uint64_t>(first) - rawStart);
-        for (int j = 0; j < span; ++j, ++at)
-            value += taps[static_cast<std::size_t>(j)] * *at;
-        return value;
-    }
-    for (int j = 0; j < span; ++j)
+    for (int j = 0; j < 2 * interpolatorHalfWidth; ++j)
         value += taps[static_cast<std::size_t>(j)] * rawAt(first + j);
     return value;
+}
+
+// The first output value from which on the reads reach past the soxr
+// output kept so far (or past its end): the values before it, from the
+// first whose reads start at 0 or later, read kept values only, and
+// without the clamp.
+std::uint64_t ResampledStream::insideEnd() const
+{
+    const std::int64_t reach = taps.empty() ? 0 : interpolatorHalfWidth;
+    // The last value read for output value i is i x step + shift + reach.
+    const std::int64_t room = static_cast<std::int64_t>(rawEnd) - 1 - shift - reach;
+    return room < 0 ? 0 : static_cast<std::uint64_t>(room) / step + 1;
+}
+
+// `count` output values from `emitted` on, all of whose reads lie inside
+// the kept output: the same values as interpolated() gives one at a time,
+// each sum taken in the same order, with the taps walking side by side
+// values instead of each read clamped and indexed afresh.
+void ResampledStream::interpolateInside(double* destination, std::size_t count) const
+{
+    const double* at = raw.data() + rawHead + static_cast<std::size_t>(static_cast<std::uint64_t>(firstRead(emitted)) - rawStart);
+    if (taps.empty()) {
+        for (std::size_t i = 0; i < count; ++i)
+            destination[i] = at[i * step];
+    } else if (step == 1) {
+        orderedFir(taps.data(), taps.size(), at, count, destination);
+    } else {
+        for (std::size_t i = 0; i < count; ++i) {
+            double value = 0.0;
+            for (std::size_t j = 0; j < taps.size(); ++j)
+                value += taps[j] * at[i * step + j];
+            destination[i] = value;
+        }
+    }
 }
 
 std::size_t ResampledStream::pull(double* destination, std::size_t count)
 {
     std::size_t done = 0;
-    while (done < count && emitted < outputLength && ready(emitted))
+    while (done < count && emitted < outputLength && ready(emitted)) {
+        if (firstRead(emitted) >= 0) {
+            const std::uint64_t end = std::min({insideEnd(), emitted + (count - done), outputLength});
+            if (end > emitted) {
+                const auto run = static_cast<std::size_t>(end - emitted);
+                interpolateInside(destination + done, run);
+                done += run;
+                emitted = end;
+                continue;
+            }
+        }
         destination[done++] = interpolated(emitted++);
+    }
     // What the next value reads from on.
     const std::int64_t from = firstRead(emitted);
     const std::uint64_t needed = from > 0 ? std::min<std::uint64_t>(static_cast<std::uint64_t>(from), rawLength - 1) : 0;
-    while (rawStart < needed && !raw.empty()) {
-        raw.pop_front();
-        ++rawStart;
+    if (rawStart < needed) {
+        const auto dropped = static_cast<std::size_t>(std::min<std::uint64_t>(needed - rawStart, raw.size() - rawHead));
+        rawHead += dropped;
+        rawStart += dropped;
+        if (rawHead >= raw.size() - rawHead) {
+            raw.erase(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(rawHead));
+            rawHead = 0;
+        }
     }
     return done;
 }

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -37,6 +36,8 @@ private:
     bool ready(std::uint64_t index) const;
     double rawAt(std::int64_t position) const;
     double interpolated(std::uint64_t index) const;
+    std::uint64_t insideEnd() const;
+    void interpolateInside(double* destination, std::size_t count) const;
 
     struct Resampler;
     std::unique_ptr<Resampler> soxr;
@@ -45,7 +46,11 @@ private:
     std::uint32_t step;
     std::int64_t shift;
     std::vector<double> taps;
-    std::deque<double> raw;         // soxr's output from rawStart on
+    // soxr's output from rawStart on, at raw[rawHead] on: the values
+    // before it are no longer read, and are dropped once they are as many
+    // as the rest, so that consecutive values lie side by side.
+    std::vector<double> raw;
+    std::size_t rawHead = 0;
     std::uint64_t rawStart = 0;
     std::uint64_t rawEnd = 0;       // soxr output values kept so far
     std::uint64_t emitted = 0;      // values pulled so far
