@@ -5,35 +5,19 @@
 #include <cstring>
 #include <limits>
 
+#include "encoder/lanes.h"
 #include "format/scale_byte.h"
 
 namespace ZOLFencoding {
 
 namespace {
 
-// The candidates of a block are scored four at a time, in vectors that GCC
-// and Clang lower to what the machine has (two SSE2 or NEON registers, or
-// one AVX2 register where bestStartOf is cloned for it). Every lane does
-// the IEEE operations of the scalar code in the same order, so the scores,
-// and the pick, are those of one candidate at a time, on any machine.
-constexpr std::uint32_t lanes = 4;
-using Doubles = double __attribute__((vector_size(lanes * sizeof(double))));
-using Masks = std::int64_t __attribute__((vector_size(lanes * sizeof(double))));
-
-// Vectors pass by reference only: their calling convention would differ
-// between the clones.
-[[gnu::always_inline]] inline void load(Doubles& v, const double* values) { std::memcpy(&v, values, sizeof v); }
-
-// v = yes in the lanes where mask is set.
-[[gnu::always_inline]] inline void choose(Doubles& v, const Masks& mask, const Doubles& yes)
-{
-    v = reinterpret_cast<Doubles>((reinterpret_cast<Masks>(yes) & mask) | (reinterpret_cast<Masks>(v) & ~mask));
-}
-
-[[gnu::always_inline]] inline void clearSign(Doubles& v)
-{
-    v = reinterpret_cast<Doubles>(reinterpret_cast<Masks>(v) & std::numeric_limits<std::int64_t>::max());
-}
+// The candidates of a block are scored four at a time (lanes.h): every
+// lane does the IEEE operations of the scalar code in the same order, so
+// the scores, and the pick, are those of one candidate at a time, on any
+// machine.
+using namespace simd;
+constexpr std::uint32_t lanes = simd::width;
 
 // A block's window of domain starts: the block's residual and its mean,
 // and per start the prepared domain's pair averages and statistics.
@@ -101,33 +85,17 @@ template <std::uint32_t U>
     Masks bestIndex = Masks{};
     Masks index = Masks{0, 1, 2, 3};
     const Doubles mean = Doubles{} + starts.mean;
-    const Doubles one = Doubles{} + 1.0;
     std::uint32_t j = 0;
     for (; j + lanes <= count; j += lanes, index += static_cast<std::int64_t>(lanes)) {
-        Doubles f = Doubles{};
-        Doubles b = Doubles{};
-        Doubles value;
-        for (std::uint32_t m = 0; m < u; ++m) {
-            load(value, starts.taps[m] + j);
-            f += starts.residual[m] * value;
-            b += starts.residual[u - 1 - m] * value;
-        }
+        Doubles f, b, value, p, g;
+        correlate<U>(starts.residual, u, starts.taps, j, f, b);
         load(value, starts.sums + j);
-        const Doubles removed = mean * value;
-        Doubles ff = f - removed;
-        Doubles bb = b - removed;
-        clearSign(ff);
-        clearSign(bb);
-        Doubles p = ff;
-        choose(p, ff < bb, bb);
+        largerProduct(p, f, b, mean * value);
         load(value, starts.inverses + j);
-        Doubles scale = p * value;
-        choose(scale, one < scale, one);
+        const Doubles scale = p * value;
         load(value, starts.energies + j);
-        const Doubles g = scale * (2.0 * p - scale * value);
-        const Masks better = g > best;
-        choose(best, better, g);
-        bestIndex = (bestIndex & ~better) | (index & better);
+        clippedGain(g, p, scale, value);
+        keepBest(g, index, best, bestIndex);
     }
     std::uint32_t pick = 0;
     gain = -std::numeric_limits<double>::infinity();
@@ -148,16 +116,7 @@ template <std::uint32_t U>
     return pick;
 }
 
-// On x86-64 Linux with GCC, a second copy for AVX2 is chosen when the
-// program loads, where the machine has it. It never fuses a multiply and
-// an add (-ffp-contract=off), so it picks what the first would.
-#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__)
-#define ZOLF_CANDIDATE_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define ZOLF_CANDIDATE_CLONES
-#endif
-
-ZOLF_CANDIDATE_CLONES std::uint32_t bestStartOf(const Starts& starts, std::uint32_t factor, std::uint32_t count,
+ZOLF_AVX2_CLONES std::uint32_t bestStartOf(const Starts& starts, std::uint32_t factor, std::uint32_t count,
                                                 double& gain)
 {
     switch (factor) {
@@ -310,24 +269,8 @@ bool CollageSearch::fit(std::uint32_t position, const double* residual, double t
     products<0>(starts, factor, pick, forward, backward);
     const std::uint32_t start = (lowest + pick) * stride;
 
-    bool found = false;
-    best.error = targetEnergy;
-    const double e = starts.energies[pick];
-    for (int orientation = 0; orientation < 2; ++orientation) {
-        const double product = orientation == 0 ? forward : backward;
-        const double scale = std::clamp(product / e, -1.0, 1.0);
-        const std::uint8_t k = zolf::nearestScaleByte(std::fabs(scale));
-        if (k == 0)
-            continue;
-        const double q = zolf::blockScale(k, scale < 0);
-        const double error = targetEnergy - 2.0 * q * product + q * q * e;
-        if (error < best.error) {
-            best = DomainCandidate{error, static_cast<std::uint32_t>(tables.indexAt(start)), orientation == 1,
-                                   scale < 0, k};
-            found = true;
-        }
-    }
-    return found;
+    return roundScale(forward, backward, starts.energies[pick], targetEnergy, targetEnergy,
+                      static_cast<std::uint32_t>(tables.indexAt(start)), best);
 }
 
 } // namespace ZOLFencoding

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "format/scale_byte.h"
+#include "tests/support/plain_domain.h"
 
 namespace {
 
@@ -36,19 +37,8 @@ bool plainFit(const DomainTables& tables, const std::vector<double>& target, std
     std::uint32_t pick = 0;
     double pickGain = 0.0, pickForward = 0.0, pickBackward = 0.0, pickEnergy = 0.0;
     for (std::uint32_t j = 0; j < count; ++j) {
-        const double* d = pairs.data() + first + j;
-        double sum = 0.0, f = 0.0, b = 0.0;
-        for (std::uint32_t m = 0; m < u; ++m) {
-            sum += d[2 * m];
-            f += residual[m] * d[2 * m];
-            b += residual[u - 1 - m] * d[2 * m];
-        }
-        const double domainMean = sum / u;
-        double energy = 0.0;
-        for (std::uint32_t m = 0; m < u; ++m)
-            energy += (d[2 * m] - domainMean) * (d[2 * m] - domainMean);
-        f -= mean * sum;
-        b -= mean * sum;
+        const zolftest::PlainDomain t = zolftest::plainDomain(pairs.data() + first + j, residual, u, mean);
+        const double f = t.forward, b = t.backward, energy = t.energy;
         const double inverse = energy > 0.0 ? tables.usableStarts()[first + j] / energy : 0.0;
         const double p = std::max(std::fabs(f), std::fabs(b));
         const double scale = std::min(p * inverse, 1.0);

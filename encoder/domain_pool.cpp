@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "encoder/lanes.h"
 #include "format/scale_byte.h"
 
 namespace ZOLFencoding {
@@ -17,6 +18,123 @@ constexpr int mixBuckets = 8;
 // A domain less pure than this adds a wiggle that costs more than its mix gains.
 constexpr double minimumPurity = 0.8;
 
+using namespace simd;
+constexpr std::uint32_t lanes = simd::width;
+
+// A block's residual and the pool's entries, as the vectors read them.
+struct Terms {
+    const double* residual;
+    double mean; // of the residual
+    const double* const* rows; // value m of entry j at rows[m][j]
+    const double* energies;
+    const double* sums;
+    const double* largestFrom; // per entry: the largest energy from it on
+    double spread; // the residual's energy about its mean
+    double slack;  // above what rounding can add to a gain
+};
+
+// No entry of energy `energy` or less can gain more than this, and its
+// computed gain not more than this plus the slack: its products with the
+// mean-removed residual are at most the root of spread x energy
+// (Cauchy-Schwarz), and the gain grows with them, to spread at most, and
+// below that to 2 root(spread x energy) - energy with the scale clipped.
+double mostGain(const Terms& t, double energy)
+{
+    const double most = energy >= t.spread ? t.spread : 2.0 * std::sqrt(t.spread * energy) - energy;
+    return most * (1.0 + 1e-9) + t.slack;
+}
+
+// The products of the residual with an entry's domain, forward and
+// reversed, less the residual's mean times the domain's sum: those with
+// the mean-removed domain.
+void productsOf(const Terms& t, std::uint32_t factor, std::size_t j, double& forward, double& backward)
+{
+    double f = 0.0;
+    double b = 0.0;
+    for (std::uint32_t m = 0; m < factor; ++m) {
+        f += t.residual[m] * t.rows[m][j];
+        b += t.residual[factor - 1 - m] * t.rows[m][j];
+    }
+    forward = f - t.mean * t.sums[j];
+    backward = b - t.mean * t.sums[j];
+}
+
+// The error an entry's best scale removes, before rounding, the scale
+// clipped to 1.
+double gainOf(double forward, double backward, double energy)
+{
+    const double p = std::max(std::fabs(forward), std::fabs(backward));
+    const double scale = std::min(p / energy, 1.0);
+    return scale * (2.0 * p - scale * energy);
+}
+
+// The first of `count` entries with the largest gain above 0, and that
+// gain (0 and entry 0 when none is above it): what a scan one entry at a
+// time that keeps the first of equal gains finds. Four entries at a time,
+// each lane with the scalar code's operations in its order.
+template <std::uint32_t U>
+[[gnu::always_inline]] inline std::size_t bestEntry(const Terms& t, std::uint32_t factor, std::size_t count,
+                                                    double& gain)
+{
+    const std::uint32_t u = U != 0 ? U : factor;
+    Doubles best = Doubles{};
+    Masks bestIndex = Masks{};
+    Masks index = Masks{0, 1, 2, 3};
+    Doubles mean;
+    broadcast(mean, t.mean);
+    std::size_t j = 0;
+    // The entries come in size buckets, the largest first: once none from
+    // here on can gain more than the best so far, none of them is picked.
+    bool rest = true;
+    for (; j + lanes <= count; j += lanes, index += static_cast<std::int64_t>(lanes)) {
+        if (mostGain(t, t.largestFrom[j]) <= std::max(std::max(best[0], best[1]), std::max(best[2], best[3]))) {
+            rest = false;
+            break;
+        }
+        Doubles f, b, value, p, g;
+        correlate<U>(t.residual, u, t.rows, j, f, b);
+        load(value, t.sums + j);
+        largerProduct(p, f, b, mean * value);
+        load(value, t.energies + j);
+        clippedGain(g, p, p / value, value);
+        keepBest(g, index, best, bestIndex);
+    }
+    std::size_t pick = 0;
+    gain = 0.0;
+    for (std::uint32_t lane = 0; lane < lanes; ++lane) {
+        const auto at = static_cast<std::size_t>(bestIndex[lane]);
+        if (best[lane] > gain || (best[lane] == gain && gain > 0.0 && at < pick)) {
+            gain = best[lane];
+            pick = at;
+        }
+    }
+    for (; rest && j < count; ++j) {
+        double f = 0.0;
+        double b = 0.0;
+        productsOf(t, u, j, f, b);
+        const double g = gainOf(f, b, t.energies[j]);
+        if (g > gain) {
+            gain = g;
+            pick = j;
+        }
+    }
+    return pick;
+}
+
+ZOLF_AVX2_CLONES std::size_t bestEntryOf(const Terms& t, std::uint32_t factor, std::size_t count, double& gain)
+{
+    switch (factor) {
+    case 4:
+        return bestEntry<4>(t, factor, count, gain);
+    case 8:
+        return bestEntry<8>(t, factor, count, gain);
+    case 16:
+        return bestEntry<16>(t, factor, count, gain);
+    default:
+        return bestEntry<0>(t, factor, count, gain);
+    }
+}
+
 } // namespace
 
 DomainPool::DomainPool(const DomainTables& tables, std::uint32_t samplesPerFrame)
@@ -28,9 +146,15 @@ DomainPool::DomainPool(const DomainTables& tables, std::uint32_t samplesPerFrame
       purity(sizeBuckets * mixBuckets),
       bucketEntry(sizeBuckets * mixBuckets),
       found(sizeBuckets * mixBuckets),
-      forward(sizeBuckets * mixBuckets),
-      backward(sizeBuckets * mixBuckets)
+      capacity(sizeBuckets * mixBuckets),
+      values(capacity * factor),
+      energies(capacity),
+      sums(capacity),
+      largestFrom(capacity),
+      rows(factor)
 {
+    for (std::uint32_t m = 0; m < factor; ++m)
+        rows[m] = values.data() + m * capacity;
     const std::int32_t limit = tables.indexLimit(1, samplesPerFrame);
     if (limit >= 0)
         lastStart = tables.startOf(static_cast<std::uint32_t>(limit));
@@ -67,6 +191,10 @@ void DomainPool::reset(const double* target)
         pairs[i] = (target[i] + target[i + 1]) * 0.5;
 
     // First pass: each start's energy, for the largest; second: buckets.
+    // Only a domain purer than minimumPurity can take a bucket (a bucket's
+    // purity starts there and only rises), and its purity does not depend
+    // on the largest energy: the first pass keeps those, and the second
+    // buckets them in the same order.
     const auto last = static_cast<std::uint32_t>(lastStart);
     const double* usable = tables.usableStarts();
     double largest = 0.0;
@@ -86,41 +214,53 @@ void DomainPool::reset(const double* target)
             b += v * bend[m];
         }
     };
+    pure.clear();
     for (std::uint32_t t = 0; t <= last; ++t) {
         if (usable[t] == 0.0)
             continue;
         double sum, energy, a, b;
         measure(t, sum, energy, a, b);
         largest = std::max(largest, energy);
+        if (!(energy > 0.0))
+            continue;
+        const double share = (a * a + b * b) / energy;
+        if (share > minimumPurity)
+            pure.push_back(Measured{Entry{t, energy, sum}, a, b, share});
     }
     if (!(largest > 0.0))
         return;
     std::fill(purity.begin(), purity.end(), minimumPurity);
     std::fill(bucketEntry.begin(), bucketEntry.end(), -1);
-    for (std::uint32_t t = 0; t <= last; ++t) {
-        if (usable[t] == 0.0)
-            continue;
-        double sum, energy, a, b;
-        measure(t, sum, energy, a, b);
-        if (!(energy > 0.0))
-            continue;
+    for (const Measured& domain : pure) {
+        const double energy = domain.entry.energy;
         // 3 dB of energy per size bucket.
         const int size = static_cast<int>(std::floor(std::log2(largest / energy)));
         if (size >= sizeBuckets)
             continue;
-        const double pure = (a * a + b * b) / energy;
-        const double angle = std::atan2(std::fabs(b), std::fabs(a)) / (M_PI * 0.5);
+        const double angle = std::atan2(std::fabs(domain.b), std::fabs(domain.a)) / (M_PI * 0.5);
         const int mix = std::min(static_cast<int>(angle * mixBuckets), mixBuckets - 1);
         const std::size_t bucket = static_cast<std::size_t>(size * mixBuckets + mix);
-        if (pure > purity[bucket]) {
-            purity[bucket] = pure;
-            bucketEntry[bucket] = t;
-            found[bucket] = Entry{t, energy, sum};
+        if (domain.purity > purity[bucket]) {
+            purity[bucket] = domain.purity;
+            bucketEntry[bucket] = domain.entry.start;
+            found[bucket] = domain.entry;
         }
     }
     for (std::size_t bucket = 0; bucket < found.size(); ++bucket)
         if (bucketEntry[bucket] >= 0)
             entries.push_back(found[bucket]);
+    largestValue = 0.0;
+    for (std::size_t j = 0; j < entries.size(); ++j) {
+        const double* d = pairs.data() + entries[j].start;
+        for (std::uint32_t m = 0; m < factor; ++m) {
+            values[m * capacity + j] = d[2 * m];
+            largestValue = std::max(largestValue, std::fabs(d[2 * m]));
+        }
+        energies[j] = entries[j].energy;
+        sums[j] = entries[j].sum;
+    }
+    for (std::size_t j = entries.size(); j-- > 0;)
+        largestFrom[j] = std::max(energies[j], j + 1 < entries.size() ? largestFrom[j + 1] : 0.0);
 }
 
 bool DomainPool::fit(const double* residual, double targetEnergy, double below, DomainCandidate& best)
@@ -131,54 +271,29 @@ bool DomainPool::fit(const double* residual, double targetEnergy, double below, 
     double residualSum = 0.0;
     for (std::uint32_t m = 0; m < factor; ++m)
         residualSum += residual[m];
-    const double residualMean = residualSum / static_cast<double>(factor);
+    const double mean = residualSum / static_cast<double>(factor);
+    double spread = 0.0;
+    for (std::uint32_t m = 0; m < factor; ++m)
+        spread += (residual[m] - mean) * (residual[m] - mean);
+    // A gain's rounding is a few units in the last place of its terms:
+    // products of residual values (at most the root of the target's
+    // energy) with domain values (at most `largestValue`), `factor` of
+    // them. A millionth of a millionth would do; this is a thousand times that.
+    const double slack =
+        1e-9 * (targetEnergy + static_cast<double>(factor) * std::sqrt(targetEnergy) * largestValue);
+    const Terms terms{residual, mean, rows.data(), energies.data(), sums.data(), largestFrom.data(), spread, slack};
     // The best gain before rounding picks the domain, as in CollageSearch;
     // only that one gets its scale rounded.
-    double* f = forward.data();
-    double* b = backward.data();
-    for (std::size_t j = 0; j < count; ++j) {
-        const double* d = pairs.data() + entries[j].start;
-        double ff = 0.0;
-        double bb = 0.0;
-        for (std::uint32_t m = 0; m < factor; ++m) {
-            ff += residual[m] * d[2 * m];
-            bb += residual[factor - 1 - m] * d[2 * m];
-        }
-        // Removing the domain's mean takes the residual's mean times its sum.
-        f[j] = ff - residualMean * entries[j].sum;
-        b[j] = bb - residualMean * entries[j].sum;
-    }
-    std::size_t pick = 0;
     double bestGain = 0.0;
-    for (std::size_t j = 0; j < count; ++j) {
-        const double p = std::max(std::fabs(f[j]), std::fabs(b[j]));
-        const double scale = std::min(p / entries[j].energy, 1.0);
-        const double gain = scale * (2.0 * p - scale * entries[j].energy);
-        if (gain > bestGain) {
-            bestGain = gain;
-            pick = j;
-        }
-    }
+    const std::size_t pick = bestEntryOf(terms, factor, count, bestGain);
     if (!(bestGain > 0.0))
         return false;
-    bool found = false;
-    best.error = below;
+    double forward = 0.0;
+    double backward = 0.0;
+    productsOf(terms, factor, pick, forward, backward);
     const Entry& entry = entries[pick];
-    for (int orientation = 0; orientation < 2; ++orientation) {
-        const double product = orientation == 0 ? f[pick] : b[pick];
-        const double scale = std::clamp(product / entry.energy, -1.0, 1.0);
-        const std::uint8_t k = zolf::nearestScaleByte(std::fabs(scale));
-        if (k == 0)
-            continue;
-        const double q = zolf::blockScale(k, scale < 0);
-        const double error = targetEnergy - 2.0 * q * product + q * q * entry.energy;
-        if (error < best.error) {
-            best = DomainCandidate{error, static_cast<std::uint32_t>(tables.indexAt(entry.start)), orientation == 1,
-                                   scale < 0, k};
-            found = true;
-        }
-    }
-    return found;
+    return roundScale(forward, backward, entry.energy, targetEnergy, below,
+                      static_cast<std::uint32_t>(tables.indexAt(entry.start)), best);
 }
 
 } // namespace ZOLFencoding

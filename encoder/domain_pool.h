@@ -33,6 +33,8 @@ public:
     bool fit(const double* residual, double targetEnergy, double below, DomainCandidate& best);
 
     std::size_t size() const { return entries.size(); }
+    // Where entry j's domain starts, in the frame's output samples.
+    std::uint32_t startOf(std::size_t j) const { return entries[j].start; }
 
 private:
     struct Entry {
@@ -50,7 +52,20 @@ private:
     std::vector<double> purity; // per bucket, of its entry
     std::vector<std::int64_t> bucketEntry;
     std::vector<Entry> found; // per bucket
-    std::vector<double> forward, backward; // per entry: products with the residual
+    struct Measured {
+        Entry entry;
+        double a, b; // products with the slope and the bend
+        double purity;
+    };
+    std::vector<Measured> pure; // the starts that may take a bucket
+    // Per entry, side by side for the vectors: its domain's pair averages
+    // (value m of entry j at m x capacity + j), energy and sum.
+    std::size_t capacity;
+    std::vector<double> values;
+    std::vector<double> energies, sums;
+    std::vector<double> largestFrom; // per entry: the largest energy from it on
+    double largestValue = 0.0;       // magnitude, over the entries' values
+    std::vector<const double*> rows; // value m of every entry, from values
 };
 
 } // namespace ZOLFencoding

@@ -61,6 +61,13 @@ struct DomainCandidate {
     std::uint8_t scaleByte = 0;
 };
 
+// The picked domain (of index `index`, products `forward` and `backward`
+// with the block's mean-removed residual, mean-removed energy `energy`) at
+// its nearest scale byte, in the orientation of lower estimated error:
+// into `best` when that error is below `below`, and then true.
+bool roundScale(double forward, double backward, double energy, double targetEnergy, double below,
+                std::uint32_t index, DomainCandidate& best);
+
 // Finds the domains that best fit a block, over the final part of a frame.
 // Not bit-exact: it only ranks candidates, which the caller then rebuilds
 // with the decoder's arithmetic.
