@@ -134,27 +134,6 @@ ZOLF_AVX2_CLONES std::uint32_t bestStartOf(const Starts& starts, std::uint32_t f
 
 } // namespace
 
-bool noDomainSaves(const double* residual, std::uint32_t length, double targetEnergy, double largest,
-                   double needed)
-{
-    double sum = 0.0;
-    for (std::uint32_t m = 0; m < length; ++m)
-        sum += residual[m];
-    const double mean = sum / static_cast<double>(length);
-    double spread = 0.0;
-    for (std::uint32_t m = 0; m < length; ++m)
-        spread += (residual[m] - mean) * (residual[m] - mean);
-    if (!(spread < needed))
-        return false;
-    // An estimate's rounding is a few units in the last place of the terms
-    // it sums: the target's energy, and products of residual values (at
-    // most its root) with domain values (at most `largest`), `length` of
-    // them. A millionth of a millionth would do; this is a thousand times that.
-    const double margin =
-        1e-9 * (targetEnergy + needed + static_cast<double>(length) * std::sqrt(targetEnergy) * largest);
-    return spread + margin < needed;
-}
-
 CollageSearch::CollageSearch(const DomainTables& tables, std::uint32_t samplesPerFrame, std::uint32_t window)
     : tables(tables),
       factor(tables.getUpsampleFactor()),

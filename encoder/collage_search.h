@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -26,8 +27,17 @@ namespace ZOLFencoding {
 // lies far above what rounding can make the searches' estimates gain, so
 // where this holds no search would have picked a domain worth its bytes,
 // and the block can skip them: the choice is the same.
-bool noDomainSaves(const double* residual, std::uint32_t length, double targetEnergy, double largest,
-                   double needed);
+inline bool noDomainSaves(const double* residual, std::uint32_t length, double targetEnergy, double largest,
+                          double needed)
+{
+    double mean = 0.0;
+    const double spread = spreadOf(residual, length, mean);
+    if (!(spread < needed))
+        return false;
+    const double margin = roundingMargin(targetEnergy, length, largest) + 1e-9 * needed;
+    return spread + margin < needed;
+}
+
 
 class CollageSearch {
 public:

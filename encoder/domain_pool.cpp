@@ -268,19 +268,9 @@ bool DomainPool::fit(const double* residual, double targetEnergy, double below, 
     const std::size_t count = entries.size();
     if (count == 0)
         return false;
-    double residualSum = 0.0;
-    for (std::uint32_t m = 0; m < factor; ++m)
-        residualSum += residual[m];
-    const double mean = residualSum / static_cast<double>(factor);
-    double spread = 0.0;
-    for (std::uint32_t m = 0; m < factor; ++m)
-        spread += (residual[m] - mean) * (residual[m] - mean);
-    // A gain's rounding is a few units in the last place of its terms:
-    // products of residual values (at most the root of the target's
-    // energy) with domain values (at most `largestValue`), `factor` of
-    // them. A millionth of a millionth would do; this is a thousand times that.
-    const double slack =
-        1e-9 * (targetEnergy + static_cast<double>(factor) * std::sqrt(targetEnergy) * largestValue);
+    double mean = 0.0;
+    const double spread = spreadOf(residual, factor, mean);
+    const double slack = roundingMargin(targetEnergy, factor, largestValue);
     const Terms terms{residual, mean, rows.data(), energies.data(), sums.data(), largestFrom.data(), spread, slack};
     // The best gain before rounding picks the domain, as in CollageSearch;
     // only that one gets its scale rounded.

@@ -9,27 +9,6 @@
 
 namespace ZOLFencoding {
 
-bool roundScale(double forward, double backward, double energy, double targetEnergy, double below,
-                std::uint32_t index, DomainCandidate& best)
-{
-    bool found = false;
-    best.error = below;
-    for (int orientation = 0; orientation < 2; ++orientation) {
-        const double product = orientation == 0 ? forward : backward;
-        const double scale = std::clamp(product / energy, -1.0, 1.0);
-        const std::uint8_t k = zolf::nearestScaleByte(std::fabs(scale));
-        if (k == 0)
-            continue;
-        const double q = zolf::blockScale(k, scale < 0);
-        const double error = targetEnergy - 2.0 * q * product + q * q * energy;
-        if (error < best.error) {
-            best = DomainCandidate{error, index, orientation == 1, scale < 0, k};
-            found = true;
-        }
-    }
-    return found;
-}
-
 DomainTables::DomainTables(std::uint32_t samplesPerFrame, std::uint32_t upsampleFactor, std::uint32_t divisor)
     : upsampleFactor(upsampleFactor),
       divisor(divisor),

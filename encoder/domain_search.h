@@ -1,7 +1,13 @@
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "format/scale_byte.h"
 
 namespace ZOLFencoding {
 
@@ -61,12 +67,64 @@ struct DomainCandidate {
     std::uint8_t scaleByte = 0;
 };
 
+// A block's residual (`length` values): its mean, and its energy about it,
+// which is the most any domain's best scale can remove (Cauchy-Schwarz).
+inline double spreadOf(const double* residual, std::uint32_t length, double& mean)
+{
+    double sum = 0.0;
+    for (std::uint32_t m = 0; m < length; ++m)
+        sum += residual[m];
+    mean = sum / static_cast<double>(length);
+    double spread = 0.0;
+    for (std::uint32_t m = 0; m < length; ++m)
+        spread += (residual[m] - mean) * (residual[m] - mean);
+    return spread;
+}
+
+// Far above what rounding adds to a search's estimate for a block of
+// `length` values and energy `energy`, whose domains' values are at most
+// `largest` in magnitude. An estimate's rounding is a few units in the
+// last place of the terms it sums: the energy, and `length` products of
+// residual values (at most its root) with domain values. A millionth of a
+// millionth would do; this is a thousand times that.
+inline double roundingMargin(double energy, std::uint32_t length, double largest)
+{
+    return 1e-9 * (energy + static_cast<double>(length) * std::sqrt(energy) * largest);
+}
+
+// zolf::scaleMagnitude of every scale byte, the same quotients looked up.
+inline const std::array<double, 256> scaleMagnitudes = [] {
+    std::array<double, 256> magnitudes{};
+    for (int k = 0; k < 256; ++k)
+        magnitudes[static_cast<std::size_t>(k)] = zolf::scaleMagnitude(static_cast<std::uint8_t>(k));
+    return magnitudes;
+}();
+
 // The picked domain (of index `index`, products `forward` and `backward`
 // with the block's mean-removed residual, mean-removed energy `energy`) at
 // its nearest scale byte, in the orientation of lower estimated error:
 // into `best` when that error is below `below`, and then true.
-bool roundScale(double forward, double backward, double energy, double targetEnergy, double below,
-                std::uint32_t index, DomainCandidate& best);
+inline bool roundScale(double forward, double backward, double energy, double targetEnergy, double below,
+                       std::uint32_t index, DomainCandidate& best)
+{
+    bool found = false;
+    best.error = below;
+    for (int orientation = 0; orientation < 2; ++orientation) {
+        const double product = orientation == 0 ? forward : backward;
+        const double scale = std::clamp(product / energy, -1.0, 1.0);
+        const std::uint8_t k = zolf::nearestScaleByte(std::fabs(scale));
+        if (k == 0)
+            continue;
+        const double q = scale < 0 ? -scaleMagnitudes[k] : scaleMagnitudes[k];
+        const double error = targetEnergy - 2.0 * q * product + q * q * energy;
+        if (error < best.error) {
+            best = DomainCandidate{error, index, orientation == 1, scale < 0, k};
+            found = true;
+        }
+    }
+    return found;
+}
+
 
 // Finds the domains that best fit a block, over the final part of a frame.
 // Not bit-exact: it only ranks candidates, which the caller then rebuilds
