@@ -125,15 +125,21 @@ void RenderFrameEncoder::chooseBlocks(bool transformedAllowed)
 void RenderFrameEncoder::mergeFlatRuns(BlockList& blocks)
 {
     std::uint32_t k = 0;
+    // The end of the run of flat blocks that k is in, found once per run
+    // (finding it again for every merged block was most of this time).
+    std::uint32_t runEnd = 0;
     while (k < samplesPerFrame) {
         if (!choices[k].block.flat) {
             blocks.push_back(choices[k].block);
             ++k;
             continue;
         }
-        std::uint32_t run = 1;
-        while (k + run < samplesPerFrame && choices[k + run].block.flat)
-            ++run;
+        if (runEnd <= k) {
+            runEnd = k + 1;
+            while (runEnd < samplesPerFrame && choices[runEnd].block.flat)
+                ++runEnd;
+        }
+        const std::uint32_t run = runEnd - k;
         std::uint32_t length = 1;
         while (length * 2 <= run)
             length *= 2;
