@@ -8,3 +8,10 @@ add_compile_options(-Wall -Wextra -ffp-contract=off)
 if(ZOLF_WERROR)
   add_compile_options(-Werror)
 endif()
+
+# GCC 12 at -O3 (Release) warns of overlapping copies inside libstdc++'s
+# std::string concatenation that cannot happen (GCC bug 105329); the warning
+# stays, but does not stop a Release build with warnings as errors.
+if(ZOLF_WERROR AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_compile_options(-Wno-error=restrict)
+endif()
