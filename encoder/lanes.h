@@ -67,8 +67,10 @@ template <std::uint32_t U>
 
 // The error a scale removes from products p with domains of energy
 // `energy`, the scale clipped to 1 first.
-[[gnu::always_inline]] inline void clippedGain(Doubles& g, const Doubles& p, Doubles scale, const Doubles& energy)
+[[gnu::always_inline]] inline void clippedGain(Doubles& g, const Doubles& p, const Doubles& unclipped,
+                                               const Doubles& energy)
 {
+    Doubles scale = unclipped;
     Doubles one;
     broadcast(one, 1.0);
     choose(scale, one < scale, one);
