@@ -104,9 +104,10 @@ test('the spectrograms show the data chunk and the render on a kHz axis with the
   await page.waitForFunction(() => window.zolfPlayer.playing && document.getElementById('spectrum').hidden === false);
   assert.equal(await page.locator('#base-caption').innerText(), 'data chunk · 44.1 kHz');
   assert.equal(await page.locator('#high-caption').innerText(), 'high-rate render · 176.4 kHz');
-  // Above the base Nyquist the render has energy and the data chunk has none.
-  await page.waitForTimeout(500);
-  const levels = await page.evaluate(() => {
+  // Above the base Nyquist the render has energy and the data chunk has
+  // none, once the columns have been drawn (in batches, as the analysis
+  // worker decodes).
+  const levels = () => page.evaluate(() => {
     const brightness = (id) => {
       const canvas = document.getElementById(id);
       const g = canvas.getContext('2d');
@@ -118,7 +119,12 @@ test('the spectrograms show the data chunk and the render on a kHz axis with the
     };
     return { base: brightness('base-canvas'), high: brightness('high-canvas') };
   });
-  assert.ok(levels.high > 3 * levels.base + 20, JSON.stringify(levels));
+  let seen = await levels();
+  for (const deadline = Date.now() + 20000; !(seen.high > 3 * seen.base + 20) && Date.now() < deadline;) {
+    await page.waitForTimeout(200);
+    seen = await levels();
+  }
+  assert.ok(seen.high > 3 * seen.base + 20, JSON.stringify(seen));
 });
 
 test('the factor menu plays another rate from where it was, and the volume reaches the output', async () => {
