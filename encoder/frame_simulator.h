@@ -25,4 +25,14 @@ private:
     ZOLFdecoding::ZOLFdecoder decoder;
 };
 
+// What FrameSimulator at factor 1 rebuilds, without its passes, where every
+// transformed block is one base-rate sample long: such a block's domain is
+// one pair average, its own mean, so each pass writes 0 x scale + offset,
+// the offset itself, and every sample of the frame is its block's offset.
+// The status is the simulator's (the tiling and each domain checked as the
+// decoder checks them); false when some transformed block is longer, which
+// only the simulator can rebuild.
+bool offsetsAtBaseRate(std::span<const Block> blocks, std::uint32_t samplesPerFrame, std::uint32_t divisor,
+                       double* frame, ZOLFdecoding::FrameStatus& status);
+
 } // namespace ZOLFencoding

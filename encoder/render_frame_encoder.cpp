@@ -172,8 +172,15 @@ void RenderFrameEncoder::mergeFlatRuns(BlockList& blocks)
 bool RenderFrameEncoder::rebuild(const BlockList& blocks, std::size_t first, double* decoded)
 {
     const std::span<const Block> items(blocks.data() + first, blocks.size() - first);
-    if (simulator.render(items, decoded) != ZOLFdecoding::FrameStatus::ok ||
-        baseSimulator.render(items, baseFrame.data()) != ZOLFdecoding::FrameStatus::ok)
+    if (simulator.render(items, decoded) != ZOLFdecoding::FrameStatus::ok)
+        return false;
+    // Every transformed block here is one base-rate sample long, whose
+    // rebuild at factor 1 is its offset: the passes there (a third of the
+    // rebuilding) are spared.
+    ZOLFdecoding::FrameStatus base = ZOLFdecoding::FrameStatus::ok;
+    if (!offsetsAtBaseRate(items, samplesPerFrame, tables.getDivisor(), baseFrame.data(), base))
+        base = baseSimulator.render(items, baseFrame.data());
+    if (base != ZOLFdecoding::FrameStatus::ok)
         return false;
     std::uint32_t k = 0;
     for (const Block& block : items) {

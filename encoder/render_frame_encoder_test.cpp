@@ -137,4 +137,61 @@ TEST(RenderFrameEncoder, RendersSmoothMaterialFarBetterThanAHold)
     EXPECT_EQ(blocks[0].length(), n);
 }
 
+// The rebuild at factor 1 without the passes gives what the decoder's
+// passes give, status and samples, on random frames of flat runs and
+// one-sample transformed blocks, some of whose domains leave the frame at
+// factor 1 or whose blocks overrun it or fall short of it.
+TEST(RenderFrameEncoder, OffsetsAtBaseRateAreWhatTheDecoderRebuilds)
+{
+    std::mt19937 random(20);
+    int rebuilt = 0;
+    for (const std::uint32_t divisor : {1u, 2u, 3u, 4u, 7u}) {
+        for (int trial = 0; trial < 300; ++trial) {
+            const std::uint32_t n = 1u << (2 + trial % 6);
+            BlockList blocks;
+            std::uint32_t covered = 0;
+            const std::uint32_t goal = n + (trial % 11 == 0 ? 1 : 0) - (trial % 13 == 0 ? 1 : 0);
+            while (covered < goal) {
+                Block block;
+                block.offset = static_cast<std::int32_t>(random() % 2001) - 1000;
+                if (random() % 2 == 0) {
+                    block.flat = false;
+                    block.reversed = random() % 2 == 0;
+                    block.negative = random() % 2 == 0;
+                    block.scaleByte = static_cast<std::uint8_t>(random() % 256);
+                    // Now and then past the frame's end.
+                    const std::uint32_t indexes = random() % 64 == 0 ? 2 * n * divisor + 4 : (n - 1) * divisor;
+                    block.domainIndex = static_cast<std::uint16_t>(random() % indexes);
+                } else {
+                    while (covered + (2u << block.exponent) <= goal && random() % 2 == 0)
+                        ++block.exponent;
+                }
+                blocks.push_back(block);
+                covered += block.length();
+            }
+            FrameSimulator simulator(n, 1, divisor);
+            std::vector<double> expected(n, -1.0), got(n, -1.0);
+            const ZOLFdecoding::FrameStatus status = simulator.render(blocks, expected.data());
+            ZOLFdecoding::FrameStatus shortcut = ZOLFdecoding::FrameStatus::ok;
+            ASSERT_TRUE(offsetsAtBaseRate(blocks, n, divisor, got.data(), shortcut));
+            ASSERT_EQ(shortcut == ZOLFdecoding::FrameStatus::ok, status == ZOLFdecoding::FrameStatus::ok)
+                << "divisor " << divisor << ", trial " << trial;
+            if (status == ZOLFdecoding::FrameStatus::ok) {
+                ++rebuilt;
+                EXPECT_EQ(shortcut, status);
+                EXPECT_EQ(got, expected) << "divisor " << divisor << ", trial " << trial;
+            }
+        }
+    }
+    EXPECT_GT(rebuilt, 500);
+    EXPECT_LT(rebuilt, 1400);
+    // A longer transformed block is left to the decoder.
+    BlockList longer(1);
+    longer[0].flat = false;
+    longer[0].exponent = 1;
+    std::vector<double> frame(2);
+    ZOLFdecoding::FrameStatus status = ZOLFdecoding::FrameStatus::ok;
+    EXPECT_FALSE(offsetsAtBaseRate(longer, 2, 1, frame.data(), status));
+}
+
 } // namespace
