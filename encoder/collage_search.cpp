@@ -132,6 +132,67 @@ ZOLF_AVX2_CLONES std::uint32_t bestStartOf(const Starts& starts, std::uint32_t f
 }
 
 
+// Per start scored, four at a time: its prepared domain's sum (value m of
+// start c at rows[m][c]), its energy about its mean, and the inverse of
+// that weighed by whether an index starts there (0 where the energy is
+// not above 0). Each lane does the scalar tail's operations in its order.
+template <std::uint32_t U>
+[[gnu::always_inline]] inline void domainStatistics(const double* const* rows, std::uint32_t factor,
+                                                    const double* usable, std::size_t count, double* sums,
+                                                    double* energies, double* inverses)
+{
+    const std::uint32_t u = U != 0 ? U : factor;
+    const double length = static_cast<double>(u);
+    std::size_t c = 0;
+    for (; c + lanes <= count; c += lanes) {
+        Doubles value;
+        Doubles sum = Doubles{};
+        for (std::uint32_t m = 0; m < u; ++m) {
+            load(value, rows[m] + c);
+            sum += value;
+        }
+        const Doubles mean = sum / length;
+        Doubles energy = Doubles{};
+        for (std::uint32_t m = 0; m < u; ++m) {
+            load(value, rows[m] + c);
+            energy += (value - mean) * (value - mean);
+        }
+        load(value, usable + c);
+        Doubles inverse = Doubles{};
+        choose(inverse, energy > Doubles{}, value / energy);
+        store(sums + c, sum);
+        store(energies + c, energy);
+        store(inverses + c, inverse);
+    }
+    for (; c < count; ++c) {
+        double sum = 0.0;
+        for (std::uint32_t m = 0; m < u; ++m)
+            sum += rows[m][c];
+        const double mean = sum / length;
+        double energy = 0.0;
+        for (std::uint32_t m = 0; m < u; ++m)
+            energy += (rows[m][c] - mean) * (rows[m][c] - mean);
+        energies[c] = energy;
+        inverses[c] = energy > 0.0 ? usable[c] / energy : 0.0;
+        sums[c] = sum;
+    }
+}
+
+ZOLF_AVX2_CLONES void domainStatisticsOf(const double* const* rows, std::uint32_t factor, const double* usable,
+                                         std::size_t count, double* sums, double* energies, double* inverses)
+{
+    switch (factor) {
+    case 2:
+        return domainStatistics<2>(rows, factor, usable, count, sums, energies, inverses);
+    case 4:
+        return domainStatistics<4>(rows, factor, usable, count, sums, energies, inverses);
+    case 8:
+        return domainStatistics<8>(rows, factor, usable, count, sums, energies, inverses);
+    default:
+        return domainStatistics<0>(rows, factor, usable, count, sums, energies, inverses);
+    }
+}
+
 } // namespace
 
 CollageSearch::CollageSearch(const DomainTables& tables, std::uint32_t samplesPerFrame, std::uint32_t window)
@@ -174,6 +235,9 @@ CollageSearch::CollageSearch(const DomainTables& tables, std::uint32_t samplesPe
     energies.resize(candidates);
     inverseEnergies.resize(candidates);
     sums.resize(candidates);
+    usableAt.resize(candidates);
+    for (std::size_t c = 0; c < candidates; ++c)
+        usableAt[c] = usable[c * stride];
 }
 
 void CollageSearch::reset(const double* target)
@@ -190,21 +254,13 @@ void CollageSearch::reset(const double* target)
         for (std::uint32_t i = q; i + 1 < length; i += stride)
             *phase++ = pairs[i];
     }
-    for (std::uint32_t c = 0; c < sums.size(); ++c) {
-        const std::uint32_t t = c * stride;
-        const double* d = pairs.data() + t;
-        double sum = 0.0;
-        for (std::uint32_t m = 0; m < factor; ++m)
-            sum += d[2 * m];
-        const double mean = sum / static_cast<double>(factor);
-        double energy = 0.0;
-        for (std::uint32_t m = 0; m < factor; ++m)
-            energy += (d[2 * m] - mean) * (d[2 * m] - mean);
-        energies[c] = energy;
-        // Zero where no index starts a domain or the domain is constant.
-        inverseEnergies[c] = energy > 0.0 ? tables.usableStarts()[t] / energy : 0.0;
-        sums[c] = sum;
-    }
+    // Candidate c's value m is pair average c x stride + 2m, where fit's
+    // taps read it for the block whose window starts at candidate 0.
+    for (std::uint32_t m = 0; m < factor; ++m)
+        taps[m] = phases[tapPhases[m]].data() + tapShifts[m];
+    // The inverse is zero where no index starts a domain or the domain is constant.
+    domainStatisticsOf(taps.data(), factor, usableAt.data(), sums.size(), sums.data(), energies.data(),
+                       inverseEnergies.data());
 }
 
 bool CollageSearch::fit(std::uint32_t position, const double* residual, double targetEnergy, DomainCandidate& best)

@@ -66,6 +66,7 @@ private:
     std::vector<double> energies;         // of the mean-removed prepared domain
     std::vector<double> inverseEnergies;  // 1 / energy, 0 where no index starts or it is constant
     std::vector<double> sums;             // of the prepared domain before its mean is removed
+    std::vector<double> usableAt;         // 1.0 where an index starts a domain, else 0.0
     std::vector<const double*> taps;      // of the block being fitted, per residual value
     // Per residual value m: the phase and the offset in it of pair average 2m.
     std::vector<std::uint32_t> tapPhases, tapShifts;

@@ -20,6 +20,8 @@ using Masks = std::int64_t __attribute__((vector_size(width * sizeof(double))));
 // between the clones.
 [[gnu::always_inline]] inline void load(Doubles& v, const double* values) { std::memcpy(&v, values, sizeof v); }
 
+[[gnu::always_inline]] inline void store(double* values, const Doubles& v) { std::memcpy(values, &v, sizeof v); }
+
 [[gnu::always_inline]] inline void broadcast(Doubles& v, double value) { v = Doubles{value, value, value, value}; }
 
 // v = yes in the lanes where mask is set.
