@@ -4,11 +4,12 @@ namespace ZOLFencoding {
 
 namespace {
 
-void appendSample(std::vector<std::uint8_t>& out, std::int32_t value, std::uint32_t bytesPerSample)
+std::uint8_t* writeSample(std::uint8_t* at, std::int32_t value, std::uint32_t bytesPerSample)
 {
     const auto bits = static_cast<std::uint32_t>(value);
     for (std::uint32_t i = 0; i < bytesPerSample; ++i)
-        out.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
+        *at++ = static_cast<std::uint8_t>(bits >> (8 * i));
+    return at;
 }
 
 } // namespace
@@ -24,22 +25,24 @@ std::uint64_t packedSize(const std::vector<BlockList>& channels, std::uint32_t b
 
 std::vector<std::uint8_t> packSuperFrame(const std::vector<BlockList>& channels, std::uint32_t bytesPerSample)
 {
-    std::vector<std::uint8_t> out;
-    out.reserve(static_cast<std::size_t>(packedSize(channels, bytesPerSample)));
+    // Sized once and written through a pointer: pushing byte by byte was
+    // most of this time.
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(packedSize(channels, bytesPerSample)));
+    std::uint8_t* at = out.data();
     for (const BlockList& channel : channels)
         for (const Block& block : channel)
-            out.push_back(codeOf(block));
+            *at++ = codeOf(block);
     for (std::size_t c = 1; c < channels.size(); ++c)
         for (const Block& block : channels[c])
-            appendSample(out, block.offset, bytesPerSample);
+            at = writeSample(at, block.offset, bytesPerSample);
     for (const BlockList& channel : channels)
         for (const Block& block : channel)
             if (!block.flat)
-                out.push_back(zolf::domainIndexByte(block.domainIndex));
+                *at++ = zolf::domainIndexByte(block.domainIndex);
     for (const BlockList& channel : channels)
         for (const Block& block : channel)
             if (!block.flat)
-                out.push_back(block.scaleByte);
+                *at++ = block.scaleByte;
     return out;
 }
 
