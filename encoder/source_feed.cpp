@@ -69,11 +69,14 @@ std::vector<double> SourceTargets::upsampled(const std::vector<double>& values, 
     Upsampler upsampler(factor, (last - first) * factor);
     upsampler.push(compensated.data() + (first - from), static_cast<std::size_t>(last - first));
     upsampler.finish();
-    std::vector<double> resampled(static_cast<std::size_t>((last - first) * factor));
-    if (upsampler.pull(resampled.data(), resampled.size()) != resampled.size())
+    // The leading margin is pulled and dropped, the super-frame's own part
+    // pulled straight into what is returned, the trailing margin left.
+    std::vector<double> lead(static_cast<std::size_t>((start - first) * factor));
+    std::vector<double> own(static_cast<std::size_t>(length * factor));
+    if (upsampler.pull(lead.data(), lead.size()) != lead.size() ||
+        upsampler.pull(own.data(), own.size()) != own.size())
         throw std::logic_error("a resampler gave fewer samples than its input holds");
-    const auto own = resampled.begin() + static_cast<std::ptrdiff_t>((start - first) * factor);
-    return std::vector<double>(own, own + static_cast<std::ptrdiff_t>(length * factor));
+    return own;
 }
 
 void SourceTargets::makeRender(SuperFrameSource& source) const
