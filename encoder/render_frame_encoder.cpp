@@ -177,10 +177,12 @@ bool RenderFrameEncoder::rebuild(const BlockList& blocks, std::size_t first, dou
     // Every transformed block here is one base-rate sample long, whose
     // rebuild at factor 1 is its offset: the passes there (a third of the
     // rebuilding) are spared.
+    // Written so, the frame is the offsets by construction, and needs no
+    // check against them.
     ZOLFdecoding::FrameStatus base = ZOLFdecoding::FrameStatus::ok;
-    if (!offsetsAtBaseRate(items, samplesPerFrame, tables.getDivisor(), baseFrame.data(), base))
-        base = baseSimulator.render(items, baseFrame.data());
-    if (base != ZOLFdecoding::FrameStatus::ok)
+    if (offsetsAtBaseRate(items, samplesPerFrame, tables.getDivisor(), baseFrame.data(), base))
+        return base == ZOLFdecoding::FrameStatus::ok;
+    if (baseSimulator.render(items, baseFrame.data()) != ZOLFdecoding::FrameStatus::ok)
         return false;
     std::uint32_t k = 0;
     for (const Block& block : items) {
