@@ -39,13 +39,9 @@ struct Starts {
 template <std::uint32_t U>
 void products(const Starts& starts, std::uint32_t factor, std::uint32_t j, double& forward, double& backward)
 {
-    const std::uint32_t u = U != 0 ? U : factor;
     double f = 0.0;
     double b = 0.0;
-    for (std::uint32_t m = 0; m < u; ++m) {
-        f += starts.residual[m] * starts.taps[m][j];
-        b += starts.residual[u - 1 - m] * starts.taps[m][j];
-    }
+    simd::correlateOne(starts.residual, U != 0 ? U : factor, starts.taps, j, f, b);
     forward = f - starts.mean * starts.sums[j];
     backward = b - starts.mean * starts.sums[j];
 }

@@ -51,10 +51,7 @@ void productsOf(const Terms& t, std::uint32_t factor, std::size_t j, double& for
 {
     double f = 0.0;
     double b = 0.0;
-    for (std::uint32_t m = 0; m < factor; ++m) {
-        f += t.residual[m] * t.rows[m][j];
-        b += t.residual[factor - 1 - m] * t.rows[m][j];
-    }
+    simd::correlateOne(t.residual, factor, t.rows, j, f, b);
     forward = f - t.mean * t.sums[j];
     backward = b - t.mean * t.sums[j];
 }

@@ -53,6 +53,19 @@ template <std::uint32_t U>
     }
 }
 
+// The same sums for candidate j alone, as one lane of correlate computes
+// them: for the scalar tails that follow the vectors.
+[[gnu::always_inline]] inline void correlateOne(const double* residual, std::uint32_t u, const double* const* rows, std::size_t j, double& f,
+                         double& b)
+{
+    f = 0.0;
+    b = 0.0;
+    for (std::uint32_t m = 0; m < u; ++m) {
+        f += residual[m] * rows[m][j];
+        b += residual[u - 1 - m] * rows[m][j];
+    }
+}
+
 // The larger magnitude of the products with the mean-removed domains,
 // forward and reversed: f and b less `removed`, the residual's mean times
 // each domain's sum.

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "encoder/encode_error.h"
@@ -180,18 +181,16 @@ struct zolf_encoder {
         if (!id)
             return zolfapi::fail(ZOLF_ERROR_INVALID_ARGUMENT,
                                  std::string("no tag named '") + name + "'; use " + zolf::infoTagNamesHint);
-        std::vector<zolf::Tag> changed = tags;
+        std::vector<zolf::Tag> changed = source.format().tags;
         zolf::setInfoTag(changed, zolf::Tag{*id, value});
         if (zolf::encodeInfoList(changed).size() > zolf::maxInfoListBytes)
             return zolfapi::fail(ZOLF_ERROR_INVALID_ARGUMENT, "the tags would take more than 64 KiB");
-        tags = changed;
-        source.setTags(tags);
+        source.setTags(std::move(changed));
         return ZOLF_OK;
     }
 
     ZOLFencoding::EncodeSettings settings;
     zolfapi::PushSource source;
-    std::vector<zolf::Tag> tags;
     int bits;
     ZOLFencoding::StreamLayout layout;
     std::unique_ptr<ZOLFencoding::OutputSink> sink;
