@@ -1183,6 +1183,19 @@ TEST(ZolfCli, TagsSurviveEncodeAndDecode)
     EXPECT_EQ(info["tags"], (nlohmann::json{{"title", "Étude"}, {"album", "An album"}, {"artist", "Someone"}}));
     EXPECT_NE(zolf({"info", stream.string()}).out.find("Étude"), std::string::npos);
 
+    // sox, a reader of plain WAVE, still reads the tagged stream's data chunk.
+    const fs::path viaSox = tempPath("tagged-sox.wav");
+    ASSERT_EQ(std::system(("sox " + quoted(stream.string()) + " " + quoted(viaSox.string())).c_str()), 0);
+    const fs::path base = tempPath("tagged-base.wav");
+    ASSERT_EQ(zolf({"decode", stream.string(), "--factor", "1", "--bits", "16", "-o", base.string(), "-q"}).status, 0);
+    int format = 0;
+    std::vector<int> soxSamples = samplesOf(viaSox, &format);
+    const std::vector<int> baseSamples = samplesOf(base, &format);
+    ASSERT_EQ(baseSamples.size(), 9000u);
+    ASSERT_GE(soxSamples.size(), baseSamples.size());
+    soxSamples.resize(baseSamples.size());
+    EXPECT_EQ(soxSamples, baseSamples);
+
     for (const char* type : {"flac", "wav"}) {
         SCOPED_TRACE(type);
         const fs::path decoded = tempPath(std::string("tagged-decoded.") + type);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "format/info_tags.h"
 #include "stream/decoder_handle.h"
 #include "tests/host/host_session.h"
 #include "tests/host/log_queries.h"
@@ -135,6 +136,15 @@ INSTANTIATE_TEST_SUITE_P(
                     PlayCase{"recordedLength", [] {
                                  RandomStreamOptions o = streamOf(2, 16, 0, 44100);
                                  o.recordedFrames = 2 * 1024 + 333;
+                                 return o;
+                             }(),
+                             {}, rates44k, 176400},
+                    // Tags at the end of the file, after the length chunk, as our encoder stores them.
+                    PlayCase{"taggedWithLength", [] {
+                                 RandomStreamOptions o = streamOf(2, 16, 0, 44100);
+                                 o.recordedFrames = 2 * 1024 + 333;
+                                 o.lastChunk = zolf::encodeInfoList({{*zolf::infoTagIdNamed("title"), "Fractal \u00c9tude"},
+                                                                     {*zolf::infoTagIdNamed("artist"), "The ZOLF authors"}});
                                  return o;
                              }(),
                              {}, rates44k, 176400},

@@ -78,14 +78,18 @@ ZolfFileLayout randomStream(const RandomStreamOptions& options)
         }
         fixture.superFrames.push_back(packSuperFrame(channels, options.bitsPerSample));
     }
+    std::uint64_t findSize = 0;
+    for (const Bytes& superFrame : fixture.superFrames)
+        findSize += superFrame.size();
+    // Chunks after the FIND body start at even positions.
+    if (options.recordedFrames != 0 || !options.lastChunk.empty())
+        fixture.trailing.assign(static_cast<std::size_t>(findSize % 2), 0);
     if (options.recordedFrames != 0) {
-        std::uint64_t findSize = 0;
-        for (const Bytes& superFrame : fixture.superFrames)
-            findSize += superFrame.size();
-        fixture.trailing.assign(static_cast<std::size_t>(findSize % 2) + zolf::lengthChunkBytes, 0);
-        zolf::storeLengthChunk(fixture.trailing.data() + findSize % 2,
-                               zolf::TrueLength{options.recordedFrames, options.sampleRate});
+        const std::size_t at = fixture.trailing.size();
+        fixture.trailing.resize(at + zolf::lengthChunkBytes);
+        zolf::storeLengthChunk(fixture.trailing.data() + at, zolf::TrueLength{options.recordedFrames, options.sampleRate});
     }
+    fixture.trailing.insert(fixture.trailing.end(), options.lastChunk.begin(), options.lastChunk.end());
     return fixture;
 }
 

@@ -23,6 +23,9 @@ struct RandomStreamOptions {
     // When not 0: the length chunk our encoder writes after FIND, this many
     // frames at sampleRate.
     std::uint64_t recordedFrames = 0;
+    // When not empty: a chunk our encoder writes at the end of the file, after
+    // the length chunk (the tags' LIST chunk, zolf::encodeInfoList).
+    Bytes lastChunk;
 };
 
 ZolfFileLayout randomStream(const RandomStreamOptions& options);

@@ -130,15 +130,9 @@ void writeTaggedAndCut(const fs::path& dir)
     o.seed = 11;
     o.superFrames = 8;
     o.samplesPerFrame = 1024;
-    zolftest::ZolfFileLayout layout = zolftest::randomStream(o);
-    std::size_t findBytes = 0;
-    for (const Bytes& superFrame : layout.superFrames)
-        findBytes += superFrame.size();
-    const Bytes list = zolf::encodeInfoList({{*zolf::infoTagIdNamed("title"), "Fractal Étude"},
-                                             {*zolf::infoTagIdNamed("artist"), "The ZOLF authors"}});
-    layout.trailing.assign(findBytes & 1, 0); // chunks start at even positions
-    layout.trailing.insert(layout.trailing.end(), list.begin(), list.end());
-    const Bytes tagged = zolftest::buildZolfFile(layout);
+    o.lastChunk = zolf::encodeInfoList(
+        {{*zolf::infoTagIdNamed("title"), "Fractal Étude"}, {*zolf::infoTagIdNamed("artist"), "The ZOLF authors"}});
+    const Bytes tagged = zolftest::buildZolfFile(zolftest::randomStream(o));
     write(dir / "tagged.wav", tagged);
     write(dir / "cut.wav", Bytes(tagged.begin(), tagged.begin() + 20000));
 }
