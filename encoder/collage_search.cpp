@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 #include "encoder/lanes.h"
-#include "format/scale_byte.h"
 
 namespace ZOLFencoding {
 
@@ -39,11 +37,8 @@ struct Starts {
 template <std::uint32_t U>
 void products(const Starts& starts, std::uint32_t factor, std::uint32_t j, double& forward, double& backward)
 {
-    double f = 0.0;
-    double b = 0.0;
-    simd::correlateOne(starts.residual, U != 0 ? U : factor, starts.taps, j, f, b);
-    forward = f - starts.mean * starts.sums[j];
-    backward = b - starts.mean * starts.sums[j];
+    meanRemovedProducts(starts.residual, U != 0 ? U : factor, starts.taps, j, starts.mean * starts.sums[j], forward,
+                        backward);
 }
 
 // The error a start's best scale removes, before rounding, the scale
@@ -126,7 +121,6 @@ ZOLF_AVX2_CLONES std::uint32_t bestStartOf(const Starts& starts, std::uint32_t f
         return bestStart<0>(starts, factor, count, gain);
     }
 }
-
 
 // Per start scored, four at a time: its prepared domain's sum (value m of
 // start c at rows[m][c]), its energy about its mean, and the inverse of

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -18,27 +17,6 @@ namespace ZOLFencoding {
 // offered keeps the domain inside the frame at every factor (i / D + 2 is at
 // most the frame's base-rate length). Not bit-exact: the caller rebuilds
 // the frame with the decoder's arithmetic.
-// Whether no domain, whatever its start and scale, can bring a block's
-// error `targetEnergy` down by `needed` or more: fitting a domain to the
-// block's `residual` (`length` values) removes at most the residual's
-// energy about its own mean (by Cauchy-Schwarz, for the scale that is best
-// before rounding; a rounded or clipped one removes less). `largest`
-// bounds the magnitude of the values the domains are made of. The margin
-// lies far above what rounding can make the searches' estimates gain, so
-// where this holds no search would have picked a domain worth its bytes,
-// and the block can skip them: the choice is the same.
-inline bool noDomainSaves(const double* residual, std::uint32_t length, double targetEnergy, double largest,
-                          double needed)
-{
-    double mean = 0.0;
-    const double spread = spreadOf(residual, length, mean);
-    if (!(spread < needed))
-        return false;
-    const double margin = roundingMargin(targetEnergy, length, largest) + 1e-9 * needed;
-    return spread + margin < needed;
-}
-
-
 class CollageSearch {
 public:
     // `window`: domain starts tried per block, centred on the block.

@@ -7,7 +7,6 @@
 #include <random>
 #include <vector>
 
-#include "format/scale_byte.h"
 #include "tests/support/plain_domain.h"
 
 namespace {
@@ -24,52 +23,28 @@ bool plainFit(const DomainTables& tables, const std::vector<double>& target, std
     const std::uint32_t u = tables.getUpsampleFactor();
     const std::uint32_t lastStart =
         tables.startOf(static_cast<std::uint32_t>(tables.indexLimit(1, samples)));
-    std::vector<double> pairs(target.size());
-    for (std::size_t i = 0; i + 1 < target.size(); ++i)
-        pairs[i] = (target[i] + target[i + 1]) * 0.5;
+    const std::vector<double> pairs = zolftest::pairAveragesOf(target);
     const std::int64_t centre = std::int64_t{position} * u - u / 2;
     const auto first = static_cast<std::uint32_t>(std::clamp<std::int64_t>(centre - window / 2, 0, lastStart));
     const std::uint32_t count = std::min(window, lastStart + 1 - first);
-    double mean = 0.0;
-    for (std::uint32_t m = 0; m < u; ++m)
-        mean += residual[m];
-    mean /= u;
+    const double mean = zolftest::meanOf(residual, u);
     std::uint32_t pick = 0;
-    double pickGain = 0.0, pickForward = 0.0, pickBackward = 0.0, pickEnergy = 0.0;
+    double pickGain = 0.0;
+    zolftest::PlainDomain picked;
     for (std::uint32_t j = 0; j < count; ++j) {
         const zolftest::PlainDomain t = zolftest::plainDomain(pairs.data() + first + j, residual, u, mean);
-        const double f = t.forward, b = t.backward, energy = t.energy;
-        const double inverse = energy > 0.0 ? tables.usableStarts()[first + j] / energy : 0.0;
-        const double p = std::max(std::fabs(f), std::fabs(b));
-        const double scale = std::min(p * inverse, 1.0);
-        const double gain = scale * (2.0 * p - scale * energy);
+        const double inverse = t.energy > 0.0 ? tables.usableStarts()[first + j] / t.energy : 0.0;
+        const double gain = zolftest::plainGain(t, zolftest::largerProduct(t) * inverse);
         if (j == 0 || gain > pickGain) {
             pick = j;
             pickGain = gain;
-            pickForward = f;
-            pickBackward = b;
-            pickEnergy = energy;
+            picked = t;
         }
     }
     if (!(pickGain > 0.0))
         return false;
-    bool found = false;
-    best.error = targetEnergy;
-    for (int orientation = 0; orientation < 2; ++orientation) {
-        const double product = orientation == 0 ? pickForward : pickBackward;
-        const double scale = std::clamp(product / pickEnergy, -1.0, 1.0);
-        const std::uint8_t k = zolf::nearestScaleByte(std::fabs(scale));
-        if (k == 0)
-            continue;
-        const double q = zolf::blockScale(k, scale < 0);
-        const double error = targetEnergy - 2.0 * q * product + q * q * pickEnergy;
-        if (error < best.error) {
-            best = DomainCandidate{error, static_cast<std::uint32_t>(tables.indexAt(first + pick)), orientation == 1,
-                                   scale < 0, k};
-            found = true;
-        }
-    }
-    return found;
+    return roundScale(picked.forward, picked.backward, picked.energy, targetEnergy, targetEnergy,
+                      static_cast<std::uint32_t>(tables.indexAt(first + pick)), best);
 }
 
 // Every factor the render uses (2, 4, 8 by their own code, 16 by the

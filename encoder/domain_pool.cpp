@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "encoder/lanes.h"
-#include "format/scale_byte.h"
 
 namespace ZOLFencoding {
 
@@ -49,11 +48,7 @@ double mostGain(const Terms& t, double energy)
 // the mean-removed domain.
 void productsOf(const Terms& t, std::uint32_t factor, std::size_t j, double& forward, double& backward)
 {
-    double f = 0.0;
-    double b = 0.0;
-    simd::correlateOne(t.residual, factor, t.rows, j, f, b);
-    forward = f - t.mean * t.sums[j];
-    backward = b - t.mean * t.sums[j];
+    meanRemovedProducts(t.residual, factor, t.rows, j, t.mean * t.sums[j], forward, backward);
 }
 
 // The error an entry's best scale removes, before rounding, the scale

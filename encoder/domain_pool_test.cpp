@@ -21,32 +21,23 @@ bool plainFit(const DomainTables& tables, const DomainPool& pool, const std::vec
               const double* residual, double targetEnergy, DomainCandidate& best)
 {
     const std::uint32_t u = tables.getUpsampleFactor();
-    std::vector<double> pairs(target.size());
-    for (std::size_t i = 0; i + 1 < target.size(); ++i)
-        pairs[i] = (target[i] + target[i + 1]) * 0.5;
-    double mean = 0.0;
-    for (std::uint32_t m = 0; m < u; ++m)
-        mean += residual[m];
-    mean /= u;
+    const std::vector<double> pairs = zolftest::pairAveragesOf(target);
+    const double mean = zolftest::meanOf(residual, u);
     std::size_t pick = 0;
-    double pickGain = 0.0, pickForward = 0.0, pickBackward = 0.0, pickEnergy = 0.0;
+    double pickGain = 0.0;
+    zolftest::PlainDomain picked;
     for (std::size_t j = 0; j < pool.size(); ++j) {
         const zolftest::PlainDomain t = zolftest::plainDomain(pairs.data() + pool.startOf(j), residual, u, mean);
-        const double f = t.forward, b = t.backward, energy = t.energy;
-        const double p = std::max(std::fabs(f), std::fabs(b));
-        const double scale = std::min(p / energy, 1.0);
-        const double gain = scale * (2.0 * p - scale * energy);
+        const double gain = zolftest::plainGain(t, zolftest::largerProduct(t) / t.energy);
         if (gain > pickGain) {
             pick = j;
             pickGain = gain;
-            pickForward = f;
-            pickBackward = b;
-            pickEnergy = energy;
+            picked = t;
         }
     }
     if (!(pickGain > 0.0))
         return false;
-    return roundScale(pickForward, pickBackward, pickEnergy, targetEnergy, targetEnergy,
+    return roundScale(picked.forward, picked.backward, picked.energy, targetEnergy, targetEnergy,
                       static_cast<std::uint32_t>(tables.indexAt(pool.startOf(pick))), best);
 }
 

@@ -92,6 +92,26 @@ inline double roundingMargin(double energy, std::uint32_t length, double largest
     return 1e-9 * (energy + static_cast<double>(length) * std::sqrt(energy) * largest);
 }
 
+// Whether no domain, whatever its start and scale, can bring a block's
+// error `targetEnergy` down by `needed` or more: fitting a domain to the
+// block's `residual` (`length` values) removes at most the residual's
+// energy about its own mean (by Cauchy-Schwarz, for the scale that is best
+// before rounding; a rounded or clipped one removes less). `largest`
+// bounds the magnitude of the values the domains are made of. The margin
+// lies far above what rounding can make the searches' estimates gain, so
+// where this holds no search would have picked a domain worth its bytes,
+// and the block can skip them: the choice is the same.
+inline bool noDomainSaves(const double* residual, std::uint32_t length, double targetEnergy, double largest,
+                          double needed)
+{
+    double mean = 0.0;
+    const double spread = spreadOf(residual, length, mean);
+    if (!(spread < needed))
+        return false;
+    const double margin = roundingMargin(targetEnergy, length, largest) + 1e-9 * needed;
+    return spread + margin < needed;
+}
+
 // zolf::scaleMagnitude of every scale byte, the same quotients looked up.
 inline const std::array<double, 256> scaleMagnitudes = [] {
     std::array<double, 256> magnitudes{};
@@ -124,7 +144,6 @@ inline bool roundScale(double forward, double backward, double energy, double ta
     }
     return found;
 }
-
 
 // Finds the domains that best fit a block, over the final part of a frame.
 // Not bit-exact: it only ranks candidates, which the caller then rebuilds

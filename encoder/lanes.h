@@ -53,17 +53,22 @@ template <std::uint32_t U>
     }
 }
 
-// The same sums for candidate j alone, as one lane of correlate computes
-// them: for the scalar tails that follow the vectors.
-[[gnu::always_inline]] inline void correlateOne(const double* residual, std::uint32_t u, const double* const* rows, std::size_t j, double& f,
-                         double& b)
+// The same products for candidate j alone, as one lane of correlate and
+// largerProduct computes them before taking magnitudes: with the
+// mean-removed domain, `removed` being the residual's mean times the
+// domain's sum. For the scalar tails that follow the vectors.
+[[gnu::always_inline]] inline void meanRemovedProducts(const double* residual, std::uint32_t u,
+                                                       const double* const* rows, std::size_t j, double removed,
+                                                       double& forward, double& backward)
 {
-    f = 0.0;
-    b = 0.0;
+    double f = 0.0;
+    double b = 0.0;
     for (std::uint32_t m = 0; m < u; ++m) {
         f += residual[m] * rows[m][j];
         b += residual[u - 1 - m] * rows[m][j];
     }
+    forward = f - removed;
+    backward = b - removed;
 }
 
 // The larger magnitude of the products with the mean-removed domains,

@@ -174,11 +174,9 @@ bool RenderFrameEncoder::rebuild(const BlockList& blocks, std::size_t first, dou
     const std::span<const Block> items(blocks.data() + first, blocks.size() - first);
     if (simulator.render(items, decoded) != ZOLFdecoding::FrameStatus::ok)
         return false;
-    // Every transformed block here is one base-rate sample long, whose
-    // rebuild at factor 1 is its offset: the passes there (a third of the
-    // rebuilding) are spared.
-    // Written so, the frame is the offsets by construction, and needs no
-    // check against them.
+    // Where every transformed block is one base-rate sample long, the
+    // frame at factor 1 is the blocks' offsets, written without the passes
+    // (a third of the rebuilding), and needs no check against them.
     ZOLFdecoding::FrameStatus base = ZOLFdecoding::FrameStatus::ok;
     if (offsetsAtBaseRate(items, samplesPerFrame, tables.getDivisor(), baseFrame.data(), base))
         return base == ZOLFdecoding::FrameStatus::ok;

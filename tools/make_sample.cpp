@@ -16,10 +16,8 @@ zolftest::Bytes melodyWave()
 {
     const zolfsample::SampleGeometry geometry;
     zolftest::Bytes pcm;
-    for (const std::int32_t value : zolfsample::synthesizeMelody(geometry)) {
-        pcm.push_back(static_cast<std::uint8_t>(value & 0xff));
-        pcm.push_back(static_cast<std::uint8_t>((value >> 8) & 0xff));
-    }
+    for (const std::int32_t value : zolfsample::synthesizeMelody(geometry))
+        zolftest::appendSample(pcm, value, 16);
     return zolftest::buildPlainWave(1, geometry.sampleRate, 16, pcm);
 }
 

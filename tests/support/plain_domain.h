@@ -1,6 +1,9 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace zolftest {
 
@@ -29,6 +32,34 @@ inline PlainDomain plainDomain(const double* d, const double* residual, std::uin
     t.forward -= mean * t.sum;
     t.backward -= mean * t.sum;
     return t;
+}
+
+// The larger magnitude of the domain's products, forward and reversed.
+inline double largerProduct(const PlainDomain& t) { return std::max(std::fabs(t.forward), std::fabs(t.backward)); }
+
+// The error the domain's best scale removes, before rounding: `scale` is
+// largerProduct over the energy as the search computes it, clipped here to 1.
+inline double plainGain(const PlainDomain& t, double scale)
+{
+    const double clipped = std::min(scale, 1.0);
+    return clipped * (2.0 * largerProduct(t) - clipped * t.energy);
+}
+
+// The pair averages of a frame's target, which domains are made of.
+inline std::vector<double> pairAveragesOf(const std::vector<double>& target)
+{
+    std::vector<double> pairs(target.size());
+    for (std::size_t i = 0; i + 1 < target.size(); ++i)
+        pairs[i] = (target[i] + target[i + 1]) * 0.5;
+    return pairs;
+}
+
+inline double meanOf(const double* values, std::uint32_t count)
+{
+    double sum = 0.0;
+    for (std::uint32_t m = 0; m < count; ++m)
+        sum += values[m];
+    return sum / count;
 }
 
 } // namespace zolftest
