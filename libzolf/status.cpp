@@ -90,6 +90,7 @@ const char* zolf_status_string(zolf_status status)
     case ZOLF_ERROR_FACTOR: return "the stream cannot be rendered at that factor";
     case ZOLF_ERROR_OUTPUT_BITS: return "the stream cannot be decoded to that sample width";
     case ZOLF_ERROR_SEEK: return "the position lies past the end of the stream";
+    case ZOLF_ERROR_NOT_BUILT: return "this build of the library has no encoder";
     case ZOLF_ERROR_CANNOT_OPEN: return openReason(OpenFault::cannotOpenFile);
     case ZOLF_ERROR_NOT_ZOLF: return openReason(OpenFault::notZolfStream);
     case ZOLF_ERROR_SAMPLE_WIDTH: return openReason(OpenFault::unsupportedSampleWidth);
@@ -118,6 +119,8 @@ const char* zolf_status_string(zolf_status status)
     case ZOLF_ERROR_ENCODE_SETTINGS: return "the options ask for something the audio does not allow";
     case ZOLF_ERROR_WRITE: return "the output cannot be written";
     case ZOLF_ERROR_FRAME_COUNT: return "more or fewer frames than the encoder was opened for";
+    case ZOLF_ERROR_BASE_RATE: return "the input's rate is not 2, 4, 8... times the base rate";
+    case ZOLF_ERROR_FRAME_SIZE: return "the frames asked for are out of range or too large";
     }
     return "unknown status";
 }

@@ -55,9 +55,10 @@ typedef enum zolf_status {
 
     /* The caller's request. */
     ZOLF_ERROR_INVALID_ARGUMENT = 1, /* a NULL pointer, a negative count, an option out of range */
-    ZOLF_ERROR_FACTOR = 2,           /* the factor is not a power of two the stream can render at */
+    ZOLF_ERROR_FACTOR = 2,           /* the factor or rate is not one the stream can render at */
     ZOLF_ERROR_OUTPUT_BITS = 3,      /* the stream cannot be decoded to that width */
     ZOLF_ERROR_SEEK = 4,             /* a position past the end of the stream */
+    ZOLF_ERROR_NOT_BUILT = 5,        /* this build of the library lacks the part the call needs (zolf_features) */
 
     /* Opening a stream: why no decoder could be built. */
     ZOLF_ERROR_CANNOT_OPEN = 10,                    /* the file cannot be opened */
@@ -91,7 +92,9 @@ typedef enum zolf_status {
     ZOLF_ERROR_ENCODE_INPUT = 50,    /* the audio cannot be coded (e.g. too long for the format) */
     ZOLF_ERROR_ENCODE_SETTINGS = 51, /* the options ask for something the audio does not allow */
     ZOLF_ERROR_WRITE = 52,           /* the output cannot be written */
-    ZOLF_ERROR_FRAME_COUNT = 53      /* more or fewer frames than the encoder was opened for */
+    ZOLF_ERROR_FRAME_COUNT = 53,     /* more or fewer frames than the encoder was opened for */
+    ZOLF_ERROR_BASE_RATE = 54,       /* the input's rate is not 2, 4, 8... times base_rate, or too high */
+    ZOLF_ERROR_FRAME_SIZE = 55       /* frames_per_super_frame x samples_per_frame out of range, or too large */
 } zolf_status;
 
 /* A one-line reason for a status, e.g. "its blocks do not tile a frame";
@@ -107,6 +110,39 @@ ZOLF_API const char *zolf_last_error(void);
 /* "0.1.0": the version of the library actually loaded, which may be newer
  * than ZOLF_VERSION_STRING from the header the caller was compiled with. */
 ZOLF_API const char *zolf_version_string(void);
+
+/* What this build of the library holds, as a set of ZOLF_FEATURE_* bits.
+ * Every build decodes; the encoder is built where its resampler (libsoxr)
+ * is, and without it every zolf_encoder_* and zolf_encode_* call fails
+ * with ZOLF_ERROR_NOT_BUILT. Without threads (a browser build, say) any
+ * thread count is taken as 1. */
+#define ZOLF_FEATURE_DECODER 0x1u
+#define ZOLF_FEATURE_ENCODER 0x2u
+#define ZOLF_FEATURE_THREADS 0x4u
+ZOLF_API unsigned zolf_features(void);
+
+/* One line naming the build: the version, the parts it holds and its
+ * target, e.g. "libzolf 0.1.0 (decoder, encoder, threads; x86_64 Linux)".
+ * Static. */
+ZOLF_API const char *zolf_build_string(void);
+
+/* ------------------------------------------------------------------------
+ * Rates
+ * ------------------------------------------------------------------------ */
+
+/* Unless a caller asks for another, a stream is rendered at the highest of
+ * its rates x 1, 2, 4 ... that stays at or below this one (at its own rate
+ * when that is higher). */
+#define ZOLF_DEFAULT_MAX_RATE 192000
+
+/* The factor that renders a stream of `base_rate` Hz at `rate` Hz: rate /
+ * base_rate when that is 1, 2, 4 ...; for `rate` 0 the default factor,
+ * the highest whose rate stays at or below ZOLF_DEFAULT_MAX_RATE (1 when
+ * base_rate is above it). 0 when there is none, with zolf_last_error
+ * saying why: a base rate that is not positive, a rate that is not a
+ * power-of-two multiple of it, an output rate past 2^31 - 1 Hz (what a
+ * WAVE header holds). */
+ZOLF_API int zolf_factor_for_rate(int base_rate, int64_t rate);
 
 /* ------------------------------------------------------------------------
  * Reading a stream through the caller's callbacks
@@ -146,6 +182,101 @@ ZOLF_API int zolf_probe(const void *bytes, size_t size);
 ZOLF_API int zolf_probe_io(const zolf_io *io, void *user);
 
 /* ------------------------------------------------------------------------
+ * What a file holds
+ * ------------------------------------------------------------------------ */
+
+/* A file read for what it is, without building a decoder: any file that
+ * can be read opens, a ZOLF stream or not, so that a tool can say what a
+ * plain WAVE file, a cut one or a stream that cannot be decoded holds. */
+typedef struct zolf_file zolf_file;
+
+/* The mixer that turns the first two channels back into left and right. */
+typedef enum zolf_mixer {
+    ZOLF_MIXER_NONE = 0,     /* the channels are stored as they play */
+    ZOLF_MIXER_L_PLUS_R = 1, /* stored as mid and side, L+R */
+    ZOLF_MIXER_L_MINUS_R = 2 /* stored as mid and side, L-R */
+} zolf_mixer;
+
+/* The chunk walk's findings. Base-rate frames are frames at the data
+ * chunk's rate. Fields that a file lacks are 0. */
+typedef struct zolf_file_facts {
+    int is_riff_wave; /* it begins with RIFF ... WAVE */
+    int is_zolf;      /* a complete ZOLF stream: every field below is filled in */
+    /* The fmt chunk's fields. */
+    int format_tag;
+    int channels;     /* the data chunk's: a ZOLF stream keeps channel 0 there */
+    int sample_rate;
+    int byte_rate;
+    int block_align;
+    int bits_per_sample;
+    /* The bytes the data chunk announces, and how many of them the file
+     * holds: fewer when the file is cut short. */
+    int64_t data_bytes;
+    int64_t data_bytes_held;
+
+    /* ZOLF streams only. */
+    uint32_t words[8]; /* the eight ZOLF words in file order (zolf_word_name) */
+    int mixer;         /* a zolf_mixer: the mixer a decoder builds */
+    /* 1 when the words ask for a mixer that a stream of fewer than two
+     * channels does not use. */
+    int mixing_ignored;
+    int64_t super_frames;                /* whole super-frames */
+    int64_t base_frames_per_super_frame;
+    /* Frames played: the length the encoder recorded, or else every whole
+     * super-frame; then the padding decoded after the recorded length, and
+     * the data-chunk frames after the last whole super-frame. */
+    int64_t base_frames;
+    int64_t padding_base_frames;
+    int64_t undecoded_base_frames;
+    /* The length the encoder recorded, at its own rate (the input's); 0
+     * and 0 when there is none. recorded_length_ignored is 1 when the
+     * stream holds a length that does not fit it. */
+    int64_t recorded_frames;
+    int recorded_rate;
+    int recorded_length_ignored;
+    double duration_seconds;
+    /* The factors, up to ZOLF_DEFAULT_MAX_RATE (or 1), at which a decoder
+     * with the default output width can be built: bit k for factor 2^k.
+     * When there is none, decoder_status says why not at factor 1. */
+    uint32_t factors;
+    zolf_status decoder_status;
+    int64_t reserved[8];
+} zolf_file_facts;
+
+/* Opens `path` (UTF-8 on Windows) for zolf_file_facts. NULL, with
+ * ZOLF_ERROR_CANNOT_OPEN, when it cannot be opened or read. */
+ZOLF_API zolf_file *zolf_file_open(const char *path, zolf_status *status);
+
+/* The same for a stream read through callbacks, called on this thread only
+ * and not after this call returns. */
+ZOLF_API zolf_file *zolf_file_open_io(const zolf_io *io, void *user, zolf_status *status);
+
+/* Fills *facts; 0 on success, -1 for a NULL argument. */
+ZOLF_API int zolf_file_facts(const zolf_file *file, zolf_file_facts *facts);
+
+/* Why the file is not a complete ZOLF stream, in a few words, e.g. "its
+ * data chunk runs to the end of the file: there is no ZOLF extension"; ""
+ * for one that is. Lives as long as the file. */
+ZOLF_API const char *zolf_file_not_zolf_reason(const zolf_file *file);
+
+/* The tags of a ZOLF stream, as zolf_decoder_tag_count and zolf_decoder_tag
+ * give them; 0 for any other file. */
+ZOLF_API int zolf_file_tag_count(const zolf_file *file);
+ZOLF_API const char *zolf_file_tag(const zolf_file *file, int index, const char **name);
+
+/* Frees the file's facts; NULL is allowed. */
+ZOLF_API void zolf_file_close(zolf_file *file);
+
+/* The name of ZOLF word `index`, 0 ... 7: "word0", "framesPerSuperFrame",
+ * "samplesPerFrame", "word3", "domainPositionDivisor", "channelCount",
+ * "mixingMode", "word7"; NULL for another index. Static. */
+ZOLF_API const char *zolf_word_name(int index);
+
+/* The name of a zolf_mixer: "NoneMixingChannels", "LplusRMixingChannels",
+ * "LminusRMixingChannels"; NULL for another value. Static. */
+ZOLF_API const char *zolf_mixer_name(int mixer);
+
+/* ------------------------------------------------------------------------
  * Decoding
  * ------------------------------------------------------------------------ */
 
@@ -155,8 +286,7 @@ typedef struct zolf_decoder zolf_decoder;
  * what differs: later versions may give `reserved` a meaning, and its zeros
  * will keep today's behaviour. */
 typedef struct zolf_decode_options {
-    /* 0: the highest power of two whose rate stays at or below 192000 Hz
-     * (1 for streams above it); else 1, 2, 4, ... */
+    /* 0: the factor of `rate`; else 1, 2, 4, ... */
     int factor;
     /* 0: 32 for 16-bit streams, the stream's own width for 8- and 32-bit
      * ones (as `zolf decode` writes them); 16 or 32 for 16-bit streams; for
@@ -167,15 +297,13 @@ typedef struct zolf_decode_options {
     /* Decoding threads: 0 one per core, 1 the calling thread alone. The
      * samples are the same whatever the count. */
     int threads;
-    int reserved[8];
+    /* With factor 0: the output rate in Hz, a power-of-two multiple of the
+     * stream's rate; 0 for the highest such rate up to
+     * ZOLF_DEFAULT_MAX_RATE (the stream's own when that is higher). A
+     * factor and a rate together are refused. */
+    int rate;
+    int reserved[7];
 } zolf_decode_options;
-
-/* The mixer that turns the first two channels back into left and right. */
-typedef enum zolf_mixer {
-    ZOLF_MIXER_NONE = 0,     /* the channels are stored as they play */
-    ZOLF_MIXER_L_PLUS_R = 1, /* stored as mid and side, L+R */
-    ZOLF_MIXER_L_MINUS_R = 2 /* stored as mid and side, L-R */
-} zolf_mixer;
 
 /* What a decoder delivers. Rates in Hz; `frames` and the positions of read
  * and seek at output_rate; the *_base_frames at base_rate. */
@@ -311,7 +439,15 @@ typedef struct zolf_encode_options {
     /* Coding threads: 0 one per core. The output is the same whatever the
      * count. */
     int threads;
-    int reserved[8];
+    /* The stream's geometry, 0 for the defaults: at most 16 frames to a
+     * super-frame (fewer where that pads the input by less), 512 samples to
+     * a frame at the base rate (an input shorter than a frame gets a frame
+     * of its own length), and a domain position divisor of 2 where the
+     * items are fitted above the base rate, else 1 (at most 2047). */
+    int frames_per_super_frame;
+    int samples_per_frame;
+    int domain_position_divisor;
+    int reserved[5];
 } zolf_encode_options;
 
 /* The input's shape, stated before its first sample. */
@@ -339,11 +475,22 @@ typedef struct zolf_encode_summary {
     int base_rate;  /* the data chunk's rate */
     int stream_bits;
     int threads;    /* coding threads used */
-    int reserved_int;
-    int64_t reserved[6];
+    int mixer;      /* a zolf_mixer: how a stereo input is stored */
+    int64_t data_bytes; /* the data chunk's samples */
+    int64_t find_bytes; /* the compressed super-frames */
+    /* The rate the items were fitted at: base_rate x fit_factor, the
+     * input's own rate for a master. */
+    int64_t fit_factor;
+    int64_t reserved[3];
 } zolf_encode_summary;
 
 ZOLF_API void zolf_encode_options_init(zolf_encode_options *options);
+
+/* Whether audio of `format` can be coded with `options` (NULL for the
+ * defaults), without opening anything: the checks zolf_encoder_open makes
+ * before it creates its output. ZOLF_OK, or the status it would fail with,
+ * zolf_last_error saying why. */
+ZOLF_API zolf_status zolf_encode_check(const zolf_audio_format *format, const zolf_encode_options *options);
 
 /* Opens an encoder that writes the stream to `path`. The file appears only
  * when zolf_encoder_finish succeeds: until then the output goes to a
