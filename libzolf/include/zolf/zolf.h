@@ -517,6 +517,17 @@ ZOLF_API zolf_encoder *zolf_encoder_open_io(const zolf_output_io *io, void *user
  * frame (zolf_last_error says which). */
 ZOLF_API int zolf_encoder_set_tag(zolf_encoder *encoder, const char *name, const char *value);
 
+/* Called as the encoder writes each super-frame, with the fraction of the
+ * stream written so far, 0 ... 1: on the encoder's own thread, never two
+ * at a time, and never after zolf_encoder_finish or zolf_encoder_abort
+ * returns. It must return quickly and make no zolf_encoder_* call. */
+typedef void (*zolf_progress_callback)(void *user, double fraction);
+
+/* Sets the encoder's progress callback (NULL for none), before the first
+ * frame is written. Returns 0, or -1 with ZOLF_ERROR_INVALID_ARGUMENT for a
+ * NULL encoder or a call after the first frame. */
+ZOLF_API int zolf_encoder_set_progress(zolf_encoder *encoder, zolf_progress_callback callback, void *user);
+
 /* Hands `frames` interleaved frames to the encoder, which codes them on its
  * threads while the caller goes on; blocks while the encoder's window (a few
  * super-frames) is full. Returns `frames`, or < 0 with the reason in
