@@ -264,6 +264,23 @@ ZOLF_API const char *zolf_file_not_zolf_reason(const zolf_file *file);
 ZOLF_API int zolf_file_tag_count(const zolf_file *file);
 ZOLF_API const char *zolf_file_tag(const zolf_file *file, int index, const char **name);
 
+/* The facts as one JSON object, the form `zolf info --json` prints and the
+ * web player reads: "file" (`name`, as the caller shows the file; may be
+ * NULL for none), "isZolf", and for a ZOLF stream "fmt", "zolf" (the eight
+ * words by name), "mixer", "superFrames", "samplesPerSuperFrame",
+ * "samplesPerChannel", "undecodedSamples", "paddingSamples" (base-rate
+ * frames), "durationSeconds", "outputRates", "upsampleFactors",
+ * "recordedLength" ({"frames", "rate"} or null), "tags" (by name), and
+ * "recordedLengthIgnored" and "decoderFault" where they apply; for any
+ * other file "notZolfReason", "cutShort" ({"announcedBytes", "heldBytes"})
+ * for a cut file, and "wave" ({"container", "channels", "sampleRate",
+ * "bitsPerSample", "samplesPerChannel", "durationSeconds"}) for a PCM
+ * WAVE file whose fmt chunk comes before its data chunk. `indent`: spaces
+ * per level, or -1 for one line. UTF-8 text owned by `file`, valid until
+ * the next zolf_file_json call on it or zolf_file_close; NULL for a NULL
+ * file or when memory runs out. */
+ZOLF_API const char *zolf_file_json(zolf_file *file, const char *name, int indent);
+
 /* Frees the file's facts; NULL is allowed. */
 ZOLF_API void zolf_file_close(zolf_file *file);
 
