@@ -179,7 +179,8 @@ StreamLayout planStream(const AudioFormat& audio, std::uint64_t inputFrames, con
                               " channels: a ZOLF stream holds one channel or a stereo pair; mix down to stereo first");
     checkRanges(settings);
     if (settings.lossless && settings.baseRate != 0)
-        throw EncodeError(Setting::lossless, "lossless", " keeps the input rate: it cannot be combined with a base rate");
+        throw EncodeError(Setting::lossless, "lossless",
+                          " keeps the input rate: it cannot be combined with a base rate");
 
     StreamLayout layout;
     layout.channelCount = static_cast<std::uint32_t>(audio.channels);
