@@ -54,10 +54,41 @@ private:
     std::string name;
 };
 
+// The option behind a setting the encoder refused, as the user gave it,
+// in place of the encoder's name for the setting.
+std::string optionFor(EncodeError::Setting setting, const ZOLFencoding::EncodeSettings& s)
+{
+    using Setting = EncodeError::Setting;
+    switch (setting) {
+    case Setting::quality: return "--quality";
+    case Setting::framesPerSuperFrame: return "--frames";
+    case Setting::samplesPerFrame: return "--samples";
+    case Setting::domainPositionDivisor: return "--divisor";
+    case Setting::frameSize: {
+        const std::string frames = "--frames " + std::to_string(s.framesPerSuperFrame);
+        const std::string samples = "--samples " + std::to_string(s.samplesPerFrame);
+        if (s.framesPerSuperFrame != 0 && s.samplesPerFrame != 0)
+            return frames + " x " + samples;
+        if (s.framesPerSuperFrame != 0)
+            return frames;
+        if (s.samplesPerFrame != 0)
+            return samples;
+        return "--frames x --samples";
+    }
+    case Setting::baseRate: return "--base-rate " + std::to_string(s.baseRate) + " Hz";
+    case Setting::lossless: return "--lossless";
+    case Setting::none: break;
+    }
+    return {};
+}
+
 CliError translate(const EncodeError& error, const EncodeOptions& options)
 {
     switch (error.kind()) {
-    case EncodeError::Kind::badSettings: return usageError(error.what());
+    case EncodeError::Kind::badSettings: {
+        const std::string option = optionFor(error.setting(), options.settings);
+        return usageError(option.empty() ? error.what() : option + error.complaint());
+    }
     case EncodeError::Kind::badOutput: return inputError(error.what());
     case EncodeError::Kind::badInput: break;
     }
@@ -139,14 +170,14 @@ CLI::App* addEncodeCommand(CLI::App& app, EncodeOptions& options)
     // The inputs and where their outputs go are the caller's (many_files.h).
     ZOLFencoding::EncodeSettings& s = options.settings;
     command->add_option("--frames", s.framesPerSuperFrame, "Most frames per super-frame (default 16); fewer where that pads the input by less")
-        ->check(CLI::Range(1u, 1u << 20));
+        ->check(CLI::Range(1u, ZOLFencoding::maxFramesPerSuperFrame));
     command->add_option("--samples", s.samplesPerFrame,
                         "Samples per frame at the base rate (default 512; an input shorter than a frame gets "
                         "a frame of its own length)")
-        ->check(CLI::Range(1u, 1u << 20));
+        ->check(CLI::Range(1u, ZOLFencoding::maxSamplesPerFrame));
     command->add_option("--divisor", s.domainPositionDivisor,
                         "Domain position divisor (default 2 where the items are fitted above the base rate, else 1)")
-        ->check(CLI::Range(1u, 2047u));
+        ->check(CLI::Range(1u, ZOLFencoding::maxDomainPositionDivisor));
     CLI::Option* quality =
         command
             ->add_option("--quality", s.quality,

@@ -746,6 +746,49 @@ TEST(ZolfCli, EncodeSaysWhatItCannotTakeAsItIs)
     }
 }
 
+// A setting the encoder refuses is named by the option that chose it, with
+// the value given, as a usage error; the encoder's own names for its
+// settings stay out of the message.
+TEST(ZolfCli, EncodeNamesTheOptionBehindARefusedSetting)
+{
+    const auto wave = [](int channels, int rate, std::size_t frames, const std::string& name) {
+        return zolftest::writeTempFile(zolftest::buildPlainWave(channels, rate, 16, Bytes(frames * channels * 2, 7)),
+                                       name)
+            .string();
+    };
+    const std::string at96k = wave(2, 96000, 100, "96k.wav");
+    const std::string at384k = wave(1, 384000, 100, "384k.wav");
+    const std::string at2hz = wave(1, 2, 4000, "2hz.wav");
+    const std::string at44k = wave(2, 44100, 100, "44k.wav");
+    const std::string out = tempPath("refused-out.wav").string();
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string says;
+    } cases[] = {
+        {"no power-of-two divisor", {at96k, "--base-rate", "44100"},
+         "zolf: --base-rate 44100 Hz needs an input at 2, 4, 8... times it, not at 96000 Hz"},
+        {"a master above 192 kHz", {at384k, "--base-rate", "96000"},
+         "zolf: --base-rate 96000 Hz makes a master of the input, whose 384000 Hz is above the decoder's highest "
+         "rate, 192000 Hz"},
+        {"a base rate too low for its frames", {at2hz, "--base-rate", "1"},
+         "zolf: --base-rate 1 Hz is too low: its frames are too large for the decoder at 32768 Hz"},
+        {"one sample a super-frame", {at44k, "--frames", "1", "--samples", "1"},
+         "zolf: --frames 1 x --samples 1 must be at least 2"},
+        {"super-frames past 32 bits", {at44k, "--frames", "1048576", "--samples", "1048576"},
+         "zolf: --frames 1048576 x --samples 1048576 must fit in 32 bits"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = {"encode", "-o", out};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const Outcome run = zolf(arguments);
+        EXPECT_EQ(run.status, 2) << c.name << "\nstderr: " << run.err;
+        EXPECT_EQ(run.err.rfind(c.says, 0), 0u) << c.name << "\nstderr: " << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.name << ": one line\n" << run.err;
+        EXPECT_FALSE(fs::exists(out)) << c.name;
+    }
+}
+
 // With --keep-going a damaged stream still yields a whole output: every good
 // super-frame as a clean decode gives it, silence in place of each bad one,
 // the bad ones named on stderr, exit status 1, the same bytes on any thread
@@ -1420,7 +1463,7 @@ TEST(ZolfCliMemory, EncodingTinyInputsStaysWithinTheEncodersBound)
     // Sizes the user chose are the user's to change.
     cases.push_back({"1 Hz in frames of 64", {"encode", cases[0].arguments[1], "-o", tempPath("64-out.wav").string(),
                                               "--samples", "64"},
-                     2, "--frames 4 x --samples 64 is too large for the encoder at 131072 Hz"});
+                     2, "--samples 64 is too large for the encoder at 131072 Hz"});
     const fs::path flac = writePcm("whole.flac", 2, 44100, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100);
     // A FLAC file opens with its STREAMINFO block: 4 + 4 + 34 bytes.
     const fs::path cut = firstBytes(flac, 42, "cut.flac");

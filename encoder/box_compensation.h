@@ -33,8 +33,6 @@ public:
     // The input has ended (zeros after it): appends the last outputs.
     void finish(std::vector<double>& output);
 
-    const std::vector<double>& getTaps() const { return taps; }
-
 private:
     void emit(std::vector<double>& output);
 

@@ -152,14 +152,20 @@ TEST(EncoderOutput, MasterModeRendersTheMasterRate)
     EXPECT_GT(10.0 * std::log10(signal / renderError), 20.0);
 }
 
+// Each refusal blames the input or the setting at fault, and names the
+// setting as the encoder knows it, never by a front end's option, after
+// which comes what a front end shows beside its own option's name.
 TEST(EncoderPlan, RefusesWhatCannotBeCoded)
 {
+    using Kind = EncodeError::Kind;
+    using Setting = EncodeError::Setting;
     struct Refusal {
         const char* name;
         int channels;
         std::uint32_t rate;
         EncodeSettings settings;
-        EncodeError::Kind kind;
+        Kind kind;
+        Setting setting;
         const char* text;
         std::size_t frames = 1000;
     };
@@ -169,25 +175,38 @@ TEST(EncoderPlan, RefusesWhatCannotBeCoded)
         return s;
     };
     const Refusal refusals[] = {
-        {"three_channels", 3, 44100, {}, EncodeError::Kind::badInput, "3 channels"},
-        {"quality", 2, 44100, with([](EncodeSettings& s) { s.quality = 11; }), EncodeError::Kind::badSettings,
-         "--quality"},
+        {"three_channels", 3, 44100, {}, Kind::badInput, Setting::none, "3 channels"},
+        {"quality", 2, 44100, with([](EncodeSettings& s) { s.quality = 11; }), Kind::badSettings, Setting::quality,
+         "quality must be 0 to 10, not 11"},
+        {"frames_past_their_range", 2, 44100, with([](EncodeSettings& s) { s.framesPerSuperFrame = (1u << 20) + 1; }),
+         Kind::badSettings, Setting::framesPerSuperFrame, "frames per super-frame must be at most 1048576"},
+        {"samples_past_their_range", 2, 44100, with([](EncodeSettings& s) { s.samplesPerFrame = (1u << 20) + 1; }),
+         Kind::badSettings, Setting::samplesPerFrame, "samples per frame must be at most 1048576"},
+        {"divisor_past_its_range", 2, 44100, with([](EncodeSettings& s) { s.domainPositionDivisor = 2048; }),
+         Kind::badSettings, Setting::domainPositionDivisor, "the domain position divisor must be at most 2047"},
         {"lossless_master", 2, 96000, with([](EncodeSettings& s) { s.lossless = true; s.baseRate = 48000; }),
-         EncodeError::Kind::badSettings, "--lossless"},
+         Kind::badSettings, Setting::lossless, "lossless keeps the input rate"},
         {"base_not_a_power_of_two_below", 2, 96000, with([](EncodeSettings& s) { s.baseRate = 32000; }),
-         EncodeError::Kind::badSettings, "2, 4, 8"},
-        {"base_above_input", 2, 44100, with([](EncodeSettings& s) { s.baseRate = 88200; }),
-         EncodeError::Kind::badSettings, "2, 4, 8"},
+         Kind::badSettings, Setting::baseRate, "a base rate of 32000 Hz needs an input at 2, 4, 8..."},
+        {"base_above_input", 2, 44100, with([](EncodeSettings& s) { s.baseRate = 88200; }), Kind::badSettings,
+         Setting::baseRate, "2, 4, 8"},
         {"master_above_highest_rate", 1, 384000, with([](EncodeSettings& s) { s.baseRate = 96000; }),
-         EncodeError::Kind::badSettings, "192000"},
+         Kind::badSettings, Setting::baseRate, "192000"},
+        {"base_too_low_for_its_frames", 1, 2, with([](EncodeSettings& s) { s.baseRate = 1; }), Kind::badSettings,
+         Setting::baseRate, "a base rate of 1 Hz is too low", 4000},
         {"one_sample_super_frame", 1, 44100,
-         with([](EncodeSettings& s) { s.framesPerSuperFrame = 1; s.samplesPerFrame = 1; }),
-         EncodeError::Kind::badSettings, "at least 2"},
+         with([](EncodeSettings& s) { s.framesPerSuperFrame = 1; s.samplesPerFrame = 1; }), Kind::badSettings,
+         Setting::frameSize, "frames per super-frame x samples per frame (1 x 1) must be at least 2"},
+        {"super_frame_past_32_bits", 1, 44100,
+         with([](EncodeSettings& s) { s.framesPerSuperFrame = 1u << 20; s.samplesPerFrame = 1u << 20; }),
+         Kind::badSettings, Setting::frameSize, "must fit in 32 bits"},
         {"decoder_storage_at_high_factors", 2, 8000,
          with([](EncodeSettings& s) { s.framesPerSuperFrame = 2048; s.samplesPerFrame = 1024; }),
-         EncodeError::Kind::badSettings, "too large for the decoder at",
+         Kind::badSettings, Setting::frameSize, "too large for the decoder at",
          // Long enough to fill that super-frame: a shorter input gets a shorter one.
          std::size_t{2048} * 1024},
+        {"rate_too_low_for_the_default_frames", 1, 1, {}, Kind::badInput, Setting::none,
+         "1 Hz is too low a rate to code", 256},
     };
     for (const Refusal& r : refusals) {
         InputAudio audio;
@@ -199,9 +218,16 @@ TEST(EncoderPlan, RefusesWhatCannotBeCoded)
             planStream(audio, r.settings);
             ADD_FAILURE() << r.name << ": accepted";
         } catch (const EncodeError& error) {
+            const std::string message = error.what();
             EXPECT_EQ(error.kind(), r.kind) << r.name;
-            EXPECT_NE(std::string(error.what()).find(r.text), std::string::npos) << r.name << ": " << error.what();
-            EXPECT_EQ(std::string(error.what()).find('\n'), std::string::npos) << r.name;
+            EXPECT_EQ(error.setting(), r.setting) << r.name;
+            EXPECT_NE(message.find(r.text), std::string::npos) << r.name << ": " << message;
+            EXPECT_EQ(message.find('\n'), std::string::npos) << r.name;
+            EXPECT_EQ(message.find("--"), std::string::npos) << r.name << ": " << message;
+            if (r.setting != Setting::none) {
+                EXPECT_FALSE(error.complaint().empty()) << r.name;
+                EXPECT_EQ(message.substr(message.size() - error.complaint().size()), error.complaint()) << r.name;
+            }
         }
     }
 }

@@ -22,26 +22,24 @@ std::uint8_t exponentOf(std::uint32_t length)
 
 } // namespace
 
-FrameEncoder::FrameEncoder(std::uint32_t samplesPerFrame, std::uint32_t upsampleFactor, std::uint32_t divisor,
-                           std::uint32_t bytesPerSample, const SearchSettings& settings)
+FrameEncoder::FrameEncoder(std::uint32_t samplesPerFrame, std::uint32_t divisor, std::uint32_t bytesPerSample,
+                           const SearchSettings& settings)
     : samplesPerFrame(samplesPerFrame),
-      upsampleFactor(upsampleFactor),
-      frameLength(samplesPerFrame * upsampleFactor),
       bytesPerSample(bytesPerSample),
       settings(settings),
-      tables(samplesPerFrame, upsampleFactor, divisor),
+      tables(samplesPerFrame, 1, divisor),
       search(tables),
-      processor(samplesPerFrame * upsampleFactor),
-      simulator(samplesPerFrame, upsampleFactor, divisor),
-      longFlat(frameLength),
-      centred(cellLength * upsampleFactor),
-      products(cellLength * upsampleFactor),
-      simulated(frameLength),
+      processor(samplesPerFrame),
+      simulator(samplesPerFrame, 1, divisor),
+      longFlat(samplesPerFrame),
+      centred(cellLength),
+      products(cellLength),
+      simulated(samplesPerFrame),
       candidates(static_cast<std::size_t>(std::max(1, settings.candidates)))
 {
     for (unsigned e = 0; e <= zolf::maxTransformedExponent; ++e) {
-        flatValues[e].resize((std::size_t{1} << e) * upsampleFactor);
-        transformedValues[e].resize((std::size_t{1} << e) * upsampleFactor);
+        flatValues[e].resize(std::size_t{1} << e);
+        transformedValues[e].resize(std::size_t{1} << e);
     }
 }
 
@@ -97,8 +95,6 @@ bool FrameEncoder::better(const Option& a, const Option& b) const
 FrameEncoder::Option FrameEncoder::flatOption(std::uint32_t position, std::uint32_t length, double* values)
 {
     const FrameTarget& t = *target;
-    const std::uint32_t first = position * upsampleFactor;
-    const std::uint32_t count = length * upsampleFactor;
     Option option;
     option.count = 1;
     Block& block = option.blocks[0];
@@ -108,18 +104,18 @@ FrameEncoder::Option FrameEncoder::flatOption(std::uint32_t position, std::uint3
 
     auto fill = [&](std::int32_t offset) {
         block.offset = offset;
-        std::fill(values, values + count, static_cast<double>(offset));
+        std::fill(values, values + length, static_cast<double>(offset));
     };
 
     if (t.anchors != nullptr) {
         fill(t.anchors[position]);
-        option.feasible = acceptsAll(first, values, count, 0.0);
+        option.feasible = acceptsAll(position, values, length, 0.0);
     } else {
         double lo = -std::numeric_limits<double>::infinity();
         double hi = std::numeric_limits<double>::infinity();
-        for (std::uint32_t k = 0; k < count; ++k) {
-            lo = std::max(lo, t.low[first + k]);
-            hi = std::min(hi, t.high[first + k]);
+        for (std::uint32_t k = 0; k < length; ++k) {
+            lo = std::max(lo, t.low[position + k]);
+            hi = std::min(hi, t.high[position + k]);
         }
         const std::int32_t guess = clampOffset((lo + hi) * 0.5);
         fill(guess);
@@ -128,7 +124,7 @@ FrameEncoder::Option FrameEncoder::flatOption(std::uint32_t position, std::uint3
             if (offset < t.offsetMin || offset > t.offsetMax)
                 continue;
             fill(static_cast<std::int32_t>(offset));
-            if (acceptsAll(first, values, count, 0.0)) {
+            if (acceptsAll(position, values, length, 0.0)) {
                 option.feasible = true;
                 break;
             }
@@ -137,7 +133,7 @@ FrameEncoder::Option FrameEncoder::flatOption(std::uint32_t position, std::uint3
             fill(guess);
     }
     if (option.feasible)
-        option.error = squaredError(first, values, count);
+        option.error = squaredError(position, values, length);
     return option;
 }
 
@@ -159,34 +155,32 @@ FrameEncoder::Option FrameEncoder::transformedOption(std::uint32_t position, std
     if (limit < 0)
         return option;
 
-    const std::uint32_t first = position * upsampleFactor;
-    const std::uint32_t count = length * upsampleFactor;
     double mean = 0.0;
-    for (std::uint32_t k = 0; k < count; ++k)
-        mean += t.centre[first + k];
-    mean /= static_cast<double>(count);
+    for (std::uint32_t k = 0; k < length; ++k)
+        mean += t.centre[position + k];
+    mean /= static_cast<double>(length);
     double energy = 0.0;
-    for (std::uint32_t k = 0; k < count; ++k) {
-        centred[k] = t.centre[first + k] - mean;
+    for (std::uint32_t k = 0; k < length; ++k) {
+        centred[k] = t.centre[position + k] - mean;
         energy += centred[k] * centred[k];
     }
     const double anchor = storesOffset ? 0.0 : static_cast<double>(t.anchors[position]);
-    const double fixedError = storesOffset ? 0.0 : static_cast<double>(count) * (mean - anchor) * (mean - anchor);
+    const double fixedError = storesOffset ? 0.0 : static_cast<double>(length) * (mean - anchor) * (mean - anchor);
 
     double allowance = 0.0;
-    for (std::uint32_t k = 0; k < count; ++k) {
-        const double half = (t.high[first + k] - t.low[first + k]) * 0.5;
+    for (std::uint32_t k = 0; k < length; ++k) {
+        const double half = (t.high[position + k] - t.low[position + k]) * 0.5;
         allowance += half * half;
     }
     // Exact copies are worth a search even with no tolerance at all.
-    const double floor = 0.25 * static_cast<double>(count);
+    const double floor = 0.25 * static_cast<double>(length);
     if (fixedError > allowance || energy > settings.searchRatio * std::max(allowance, floor))
         return option;
     // The estimate of the best possible error carries rounding.
     allowance += 1e-9 * (energy + fixedError);
 
     double lowest = 0.0;
-    const int found = search.search(centred.data(), energy, count, tables.startOf(static_cast<std::uint32_t>(limit)),
+    const int found = search.search(centred.data(), energy, length, tables.startOf(static_cast<std::uint32_t>(limit)),
                                     settings.window, fixedError, allowance, candidates.data(),
                                     static_cast<int>(candidates.size()), lowest);
     if (found == 0 || lowest > allowance)
@@ -199,12 +193,12 @@ FrameEncoder::Option FrameEncoder::transformedOption(std::uint32_t position, std
         block.reversed = candidate.reversed;
         block.negative = candidate.negative;
         block.scaleByte = candidate.scaleByte;
-        const double* domain = processor.prepareDomain(decoded, block.domainIndex, count, block.reversed,
-                                                       upsampleFactor, tables.getDivisor());
+        const double* domain = processor.prepareDomain(decoded, block.domainIndex, length, block.reversed, 1,
+                                                       tables.getDivisor());
         if (domain == nullptr)
             continue;
         const double scale = block.scale();
-        for (std::uint32_t k = 0; k < count; ++k)
+        for (std::uint32_t k = 0; k < length; ++k)
             products[k] = domain[k] * scale;
 
         if (!storesOffset) {
@@ -212,26 +206,26 @@ FrameEncoder::Option FrameEncoder::transformedOption(std::uint32_t position, std
         } else {
             double lo = -std::numeric_limits<double>::infinity();
             double hi = std::numeric_limits<double>::infinity();
-            for (std::uint32_t k = 0; k < count; ++k) {
-                lo = std::max(lo, t.low[first + k] + margin - products[k]);
-                hi = std::min(hi, t.high[first + k] - margin - products[k]);
+            for (std::uint32_t k = 0; k < length; ++k) {
+                lo = std::max(lo, t.low[position + k] + margin - products[k]);
+                hi = std::min(hi, t.high[position + k] - margin - products[k]);
             }
             if (lo > hi + 1.0)
                 continue;
             block.offset = clampOffset((lo + hi) * 0.5);
         }
         const double offset = static_cast<double>(block.offset);
-        for (std::uint32_t k = 0; k < count; ++k)
+        for (std::uint32_t k = 0; k < length; ++k)
             transformedValues[block.exponent][k] = products[k] + offset;
         const double* candidateValues = transformedValues[block.exponent].data();
-        if (!acceptsAll(first, candidateValues, count, margin))
+        if (!acceptsAll(position, candidateValues, length, margin))
             continue;
         // The first candidate that fits is taken: all cost the same.
         option.feasible = true;
-        option.error = squaredError(first, candidateValues, count);
+        option.error = squaredError(position, candidateValues, length);
         option.count = 1;
         option.blocks[0] = block;
-        std::copy(candidateValues, candidateValues + count, values);
+        std::copy(candidateValues, candidateValues + length, values);
         break;
     }
     return option;
@@ -239,7 +233,7 @@ FrameEncoder::Option FrameEncoder::transformedOption(std::uint32_t position, std
 
 void FrameEncoder::place(std::uint32_t position, std::uint32_t length, const double* values)
 {
-    std::copy(values, values + length * upsampleFactor, decoded + position * upsampleFactor);
+    std::copy(values, values + length, decoded + position);
 }
 
 // A cell of up to eight base-rate samples: one block over the whole of it,
@@ -259,12 +253,13 @@ FrameEncoder::Option FrameEncoder::cell(std::uint32_t position, std::uint32_t le
         place(position, length, flatHere);
         return flat;
     }
+    // A transformed block of one sample gives its offset alone, as a flat
+    // one does, for more bytes.
     Option transformed;
-    const std::uint32_t shortest = upsampleFactor == 1 ? 2 : 1;
-    if (length >= shortest) {
+    if (length >= 2) {
         transformed = transformedOption(position, length, keep.data());
         if (transformed.feasible)
-            std::copy(keep.begin(), keep.begin() + length * upsampleFactor, transformedHere);
+            std::copy(keep.begin(), keep.begin() + length, transformedHere);
     }
     Option single = better(transformed, flat) ? transformed : flat;
     if (length == 1) {
@@ -303,7 +298,7 @@ void FrameEncoder::emit(const Option& option, std::uint32_t end)
     outcome.bytes += option.bytes;
     outcome.error += option.error;
     decidedSamples = end;
-    search.decide(end * upsampleFactor);
+    search.decide(end);
 }
 
 // Runs longer than a cell are tried as one flat block first.
@@ -331,7 +326,7 @@ FrameOutcome FrameEncoder::finish(std::size_t firstBlock, BlockList& blocks)
     const auto status = simulator.render(std::span<const Block>(blocks.data() + firstBlock, blocks.size() - firstBlock),
                                          simulated.data());
     if (status != ZOLFdecoding::FrameStatus::ok ||
-        std::memcmp(simulated.data(), decoded, frameLength * sizeof(double)) != 0)
+        std::memcmp(simulated.data(), decoded, samplesPerFrame * sizeof(double)) != 0)
         outcome.simulationMismatch = true;
     return outcome;
 }

@@ -11,8 +11,9 @@
 namespace ZOLFencoding {
 
 // What one channel of one frame should decode to. Arrays of output samples
-// (samplesPerFrame x upsampleFactor values) unless stated. A FrameEncoder
-// fits within a tolerance, a RenderFrameEncoder by rate and distortion.
+// at the fitting factor (samplesPerFrame x factor values) unless stated. A
+// FrameEncoder fits within a tolerance at factor 1, a RenderFrameEncoder by
+// rate and distortion at its own factor.
 struct FrameTarget {
     const double* centre = nullptr; // the value the search fits
     // Tolerance: accepted decoded values (for a side channel, an estimate
@@ -57,22 +58,21 @@ struct FrameOutcome {
     bool simulationMismatch = false; // the decoder's frame differed from the prediction
 };
 
-// Chooses the blocks of one channel's frame within a tolerance, the fewest
-// bytes winning, left to right. Every domain lies
-// wholly in samples already decided, so each block's decoded value is known
-// exactly when it is chosen, and the decoder's six passes reproduce the
-// prediction (checked with the decoder's own reconstruction; on any
-// difference the frame falls back to one flat block per sample).
+// Chooses the blocks of one channel's frame within a tolerance at the base
+// rate (factor 1: the target's arrays hold samplesPerFrame values), the
+// fewest bytes winning, left to right. Every domain lies wholly in samples
+// already decided, so each block's decoded value is known exactly when it
+// is chosen, and the decoder's six passes reproduce the prediction (checked
+// with the decoder's own reconstruction; on any difference the frame falls
+// back to one flat block per sample).
 class FrameEncoder {
 public:
-    FrameEncoder(std::uint32_t samplesPerFrame, std::uint32_t upsampleFactor, std::uint32_t divisor,
-                 std::uint32_t bytesPerSample, const SearchSettings& settings);
+    FrameEncoder(std::uint32_t samplesPerFrame, std::uint32_t divisor, std::uint32_t bytesPerSample,
+                 const SearchSettings& settings);
 
     // Appends the frame's blocks (channel 0's with their anchor as offset)
     // and leaves the decoded frame in `decoded`.
     FrameOutcome encode(const FrameTarget& target, BlockList& blocks, double* decoded);
-
-    std::uint32_t getFrameLength() const { return frameLength; }
 
 private:
     struct Option {
@@ -101,8 +101,6 @@ private:
     FrameOutcome finish(std::size_t firstBlock, BlockList& blocks);
 
     std::uint32_t samplesPerFrame;
-    std::uint32_t upsampleFactor;
-    std::uint32_t frameLength;
     std::uint32_t bytesPerSample;
     SearchSettings settings;
     DomainTables tables;
@@ -114,7 +112,7 @@ private:
     const FrameTarget* target = nullptr;
     double* decoded = nullptr;
     BlockList* out = nullptr;
-    std::uint32_t decidedSamples = 0; // base-rate samples
+    std::uint32_t decidedSamples = 0;
     FrameOutcome outcome;
 
     // One of each per block length up to the longest transformed block.

@@ -19,7 +19,6 @@ using Shape = zolftest::FrameShape;
 struct FrameCase {
     const char* name;
     Shape shape;
-    std::uint32_t factor;
     bool anchored; // channel 0: offsets taken from the data chunk
     double tolerance;
 };
@@ -33,17 +32,16 @@ TEST_P(FrameEncoderCase, PredictsTheDecoderAndKeepsItsPromise)
 {
     const FrameCase& c = GetParam();
     const std::uint32_t n = 256;
-    const std::uint32_t length = n * c.factor;
     std::mt19937 random(11);
-    std::vector<double> centre(length), low(length), high(length), decoded(length), rebuilt(length);
-    for (std::uint32_t k = 0; k < length; ++k) {
-        centre[k] = std::round(frameShapeAt(c.shape, k, c.factor, random));
+    std::vector<double> centre(n), low(n), high(n), decoded(n), rebuilt(n);
+    for (std::uint32_t k = 0; k < n; ++k) {
+        centre[k] = std::round(frameShapeAt(c.shape, k, 1, random));
         low[k] = centre[k] - c.tolerance;
         high[k] = centre[k] + c.tolerance;
     }
     std::vector<std::int32_t> anchors(n);
     for (std::uint32_t i = 0; i < n; ++i)
-        anchors[i] = static_cast<std::int32_t>(centre[i * c.factor]);
+        anchors[i] = static_cast<std::int32_t>(centre[i]);
 
     FrameTarget target;
     target.centre = centre.data();
@@ -53,7 +51,7 @@ TEST_P(FrameEncoderCase, PredictsTheDecoderAndKeepsItsPromise)
     target.offsetMin = -32768;
     target.offsetMax = 32767;
 
-    FrameEncoder encoder(n, c.factor, c.factor, 2, SearchSettings{});
+    FrameEncoder encoder(n, 1, 2, SearchSettings{});
     BlockList blocks;
     const FrameOutcome outcome = encoder.encode(target, blocks, decoded.data());
     EXPECT_FALSE(outcome.simulationMismatch);
@@ -71,20 +69,20 @@ TEST_P(FrameEncoderCase, PredictsTheDecoderAndKeepsItsPromise)
     EXPECT_EQ(covered, n);
     EXPECT_EQ(bytes, outcome.bytes);
 
-    FrameSimulator simulator(n, c.factor, c.factor);
+    FrameSimulator simulator(n, 1, 1);
     ASSERT_EQ(simulator.render(blocks, rebuilt.data()), ZOLFdecoding::FrameStatus::ok);
     EXPECT_EQ(rebuilt, decoded);
-    for (std::uint32_t k = 0; k < length; ++k)
+    for (std::uint32_t k = 0; k < n; ++k)
         ASSERT_LE(std::fabs(rebuilt[k] - centre[k]), c.tolerance) << "sample " << k;
 }
 
 const FrameCase frameCases[] = {
-    {"steps_exact", Shape::steps, 1, true, 0.0},
-    {"steps_stored_offsets", Shape::steps, 1, false, 0.0},
-    {"sine_one_lsb", Shape::sine, 1, true, 1.0},
-    {"sine_loose", Shape::sine, 1, false, 64.0},
-    {"noise_loose", Shape::noise, 1, false, 300.0},
-    {"constant_one_block", Shape::constant, 1, false, 0.0},
+    {"steps_exact", Shape::steps, true, 0.0},
+    {"steps_stored_offsets", Shape::steps, false, 0.0},
+    {"sine_one_lsb", Shape::sine, true, 1.0},
+    {"sine_loose", Shape::sine, false, 64.0},
+    {"noise_loose", Shape::noise, false, 300.0},
+    {"constant_one_block", Shape::constant, false, 0.0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Frames, FrameEncoderCase, testing::ValuesIn(frameCases),
@@ -106,7 +104,7 @@ TEST(FrameEncoder, CodesARepeatingPatternWithTransformedBlocks)
     target.high = centre.data();
     target.offsetMin = -32768;
     target.offsetMax = 32767;
-    FrameEncoder encoder(n, 1, 1, 2, SearchSettings{});
+    FrameEncoder encoder(n, 1, 2, SearchSettings{});
     BlockList blocks;
     const FrameOutcome outcome = encoder.encode(target, blocks, decoded.data());
     EXPECT_TRUE(outcome.withinTolerance);

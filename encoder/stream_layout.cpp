@@ -13,7 +13,7 @@ namespace ZOLFencoding {
 
 namespace {
 
-EncodeError settingsError(const std::string& message) { return EncodeError(EncodeError::Kind::badSettings, message); }
+using Setting = EncodeError::Setting;
 
 bool isPowerOfTwo(std::uint64_t value) { return value != 0 && (value & (value - 1)) == 0; }
 
@@ -33,18 +33,27 @@ StreamHeader headerFor(const StreamLayout& layout)
     return header;
 }
 
+// "frames per super-frame x samples per frame (16 x 512)", as planned.
+std::string frameSizeOf(const StreamLayout& layout)
+{
+    return "frames per super-frame x samples per frame (" + std::to_string(layout.framesPerSuperFrame) + " x " +
+           std::to_string(layout.samplesPerFrame) + ")";
+}
+
+std::string baseRateOf(std::uint32_t rate) { return "a base rate of " + std::to_string(rate) + " Hz"; }
+
 // Frames too large for the decoder or the encoder, blamed on what chose
-// them: the user's --frames and --samples or --base-rate, or else the
-// input's own rate. A low rate is fitted and decoded at up to 2^17 times
-// itself (up to 192 kHz), so each of its default frames is that much longer.
+// them: the caller's frames per super-frame and samples per frame, or the
+// base rate, or else the input's own rate. A low rate is fitted and
+// decoded at up to 2^17 times itself (up to 192 kHz), so each of its
+// default frames is that much longer.
 EncodeError tooLarge(const StreamLayout& layout, const EncodeSettings& settings, const std::string& where)
 {
     if (settings.framesPerSuperFrame != 0 || settings.samplesPerFrame != 0)
-        return settingsError("--frames " + std::to_string(layout.framesPerSuperFrame) + " x --samples " +
-                             std::to_string(layout.samplesPerFrame) + " is too large " + where);
+        return EncodeError(Setting::frameSize, frameSizeOf(layout), " is too large " + where);
     if (settings.baseRate != 0)
-        return settingsError("--base-rate " + std::to_string(settings.baseRate) +
-                             " Hz is too low: its frames are too large " + where);
+        return EncodeError(Setting::baseRate, baseRateOf(settings.baseRate),
+                           " is too low: its frames are too large " + where);
     return EncodeError(EncodeError::Kind::badInput,
                        std::to_string(layout.sampleRate) + " Hz is too low a rate to code: its frames are too large " +
                            where);
@@ -125,6 +134,41 @@ void shortenToFit(StreamLayout& layout)
             static_cast<std::uint32_t>(std::max<std::uint64_t>(layout.contentFrames, 2));
 }
 
+// Each number the caller chose, within its own range (0: the default).
+void checkRanges(const EncodeSettings& settings)
+{
+    const auto outOfRange = [](Setting setting, const std::string& named, std::uint64_t highest,
+                               std::uint64_t value) {
+        return EncodeError(setting, named,
+                           " must be at most " + std::to_string(highest) + ", not " + std::to_string(value));
+    };
+    if (settings.quality < 0 || settings.quality > maxQuality)
+        throw EncodeError(Setting::quality, "quality",
+                          " must be 0 to " + std::to_string(maxQuality) + ", not " + std::to_string(settings.quality));
+    if (settings.framesPerSuperFrame > maxFramesPerSuperFrame)
+        throw outOfRange(Setting::framesPerSuperFrame, "frames per super-frame", maxFramesPerSuperFrame,
+                         settings.framesPerSuperFrame);
+    if (settings.samplesPerFrame > maxSamplesPerFrame)
+        throw outOfRange(Setting::samplesPerFrame, "samples per frame", maxSamplesPerFrame, settings.samplesPerFrame);
+    if (settings.domainPositionDivisor > maxDomainPositionDivisor)
+        throw outOfRange(Setting::domainPositionDivisor, "the domain position divisor", maxDomainPositionDivisor,
+                         settings.domainPositionDivisor);
+}
+
+// A master is coded at a base rate its own rate is 2, 4, 8... times, and
+// renders at its own rate, at most the decoder's highest.
+void checkBaseRate(std::uint32_t inputRate, std::uint32_t baseRate)
+{
+    if (inputRate <= baseRate || inputRate % baseRate != 0 || !isPowerOfTwo(inputRate / baseRate))
+        throw EncodeError(Setting::baseRate, baseRateOf(baseRate),
+                          " needs an input at 2, 4, 8... times it, not at " + std::to_string(inputRate) + " Hz");
+    if (inputRate > zolf::highestDefaultOutputRate)
+        throw EncodeError(Setting::baseRate, baseRateOf(baseRate),
+                          " makes a master of the input, whose " + std::to_string(inputRate) +
+                              " Hz is above the decoder's highest rate, " +
+                              std::to_string(zolf::highestDefaultOutputRate) + " Hz");
+}
+
 } // namespace
 
 StreamLayout planStream(const AudioFormat& audio, std::uint64_t inputFrames, const EncodeSettings& settings)
@@ -133,24 +177,16 @@ StreamLayout planStream(const AudioFormat& audio, std::uint64_t inputFrames, con
         throw EncodeError(EncodeError::Kind::badInput,
                           std::to_string(audio.channels) +
                               " channels: a ZOLF stream holds one channel or a stereo pair; mix down to stereo first");
-    if (settings.quality < 0 || settings.quality > maxQuality)
-        throw settingsError("--quality must be 0 to " + std::to_string(maxQuality));
+    checkRanges(settings);
     if (settings.lossless && settings.baseRate != 0)
-        throw settingsError("--lossless keeps the input rate; it cannot be combined with --base-rate");
+        throw EncodeError(Setting::lossless, "lossless",
+                          " keeps the input rate: it cannot be combined with a base rate");
 
     StreamLayout layout;
     layout.channelCount = static_cast<std::uint32_t>(audio.channels);
     layout.sampleRate = audio.sampleRate;
     if (settings.baseRate != 0) {
-        if (audio.sampleRate <= settings.baseRate || audio.sampleRate % settings.baseRate != 0 ||
-            !isPowerOfTwo(audio.sampleRate / settings.baseRate))
-            throw settingsError("--base-rate " + std::to_string(settings.baseRate) + " Hz: the input's " +
-                                std::to_string(audio.sampleRate) +
-                                " Hz must be 2, 4, 8... times the base rate");
-        if (audio.sampleRate > zolf::highestDefaultOutputRate)
-            throw settingsError("--base-rate: the input's " + std::to_string(audio.sampleRate) +
-                                " Hz is above the decoder's highest rate, " +
-                                std::to_string(zolf::highestDefaultOutputRate) + " Hz");
+        checkBaseRate(audio.sampleRate, settings.baseRate);
         layout.sampleRate = settings.baseRate;
         layout.fitFactor = audio.sampleRate / settings.baseRate;
         layout.inputFactor = layout.fitFactor;
@@ -196,9 +232,9 @@ StreamLayout planStream(const AudioFormat& audio, std::uint64_t inputFrames, con
     layout.domainPositionDivisor = settings.domainPositionDivisor != 0 ? settings.domainPositionDivisor
                                                                         : std::min<std::uint32_t>(layout.fitFactor, 2);
     if (layout.samplesPerSuperFrame() < 2)
-        throw settingsError("--frames x --samples must be at least 2");
+        throw EncodeError(Setting::frameSize, frameSizeOf(layout), " must be at least 2");
     if (layout.samplesPerSuperFrame() > UINT32_MAX)
-        throw settingsError("--frames x --samples must fit in 32 bits");
+        throw EncodeError(Setting::frameSize, frameSizeOf(layout), " must fit in 32 bits");
 
     layout.inputFrames = inputFrames;
     layout.contentFrames = (inputFrames + layout.inputFactor - 1) / layout.inputFactor;

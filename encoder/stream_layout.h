@@ -6,6 +6,7 @@
 
 #include "encoder/audio_input.h"
 #include "encoder/frame_encoder.h"
+#include "format/code_byte.h"
 #include "format/zolf_words.h"
 #include "superframe/decoder_parameters.h"
 
@@ -25,6 +26,12 @@ struct EncodeSettings {
 constexpr int maxQuality = 10;
 constexpr std::uint32_t defaultFramesPerSuperFrame = 16;
 constexpr std::uint32_t defaultSamplesPerFrame = 512;
+// The ranges of the geometry a caller may choose, 1 up to these. Beyond the
+// largest domain index as divisor, every index would start its domain
+// within the frame's first sample.
+constexpr std::uint32_t maxFramesPerSuperFrame = 1u << 20;
+constexpr std::uint32_t maxSamplesPerFrame = 1u << 20;
+constexpr std::uint32_t maxDomainPositionDivisor = zolf::maxDomainIndex;
 
 // What the items of a stream are fitted to.
 enum class StreamFit {
@@ -103,7 +110,8 @@ struct StreamLayout {
 
 // Checks an input of `frames` frames and the settings against each other
 // and against the decoder's limits at every factor up to
-// zolf::highestDefaultOutputRate. Throws an EncodeError.
+// zolf::highestDefaultOutputRate. Throws an EncodeError, which for the
+// settings names the one at fault (EncodeError::Setting).
 StreamLayout planStream(const AudioFormat& format, std::uint64_t frames, const EncodeSettings& settings);
 
 inline StreamLayout planStream(const InputAudio& audio, const EncodeSettings& settings)

@@ -37,8 +37,8 @@ SuperFrameEncoder::SuperFrameEncoder(const StreamLayout& layout)
 {
     // Base-rate fits search within a tolerance; renders and masters fit a collage.
     if (layout.fit == StreamFit::baseRate)
-        encoder.emplace(layout.samplesPerFrame, layout.fitFactor, layout.domainPositionDivisor,
-                        layout.bytesPerSample(), SearchSettings{});
+        encoder.emplace(layout.samplesPerFrame, layout.domainPositionDivisor, layout.bytesPerSample(),
+                        SearchSettings{});
     else
         renderEncoder.emplace(layout.samplesPerFrame, layout.fitFactor, layout.domainPositionDivisor,
                               layout.bytesPerSample(), renderWindow, smoothDomainsAt(layout));

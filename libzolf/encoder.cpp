@@ -11,9 +11,11 @@
 
 #include "encoder/encode_error.h"
 #include "encoder/encoder.h"
+#include "libzolf/encode_plan.h"
 #include "libzolf/output_targets.h"
 #include "libzolf/push_source.h"
 #include "libzolf/status_map.h"
+#include "superframe/channels_mixing.h"
 #include "zolf/zolf.h"
 
 namespace {
@@ -26,64 +28,12 @@ constexpr std::uint64_t windowFrames = 1 << 16;
 // Frames converted from float at a time.
 constexpr std::int64_t floatBlockFrames = 4096;
 
-zolf_status statusOf(EncodeError::Kind kind)
-{
-    switch (kind) {
-    case EncodeError::Kind::badInput: return ZOLF_ERROR_ENCODE_INPUT;
-    case EncodeError::Kind::badSettings: return ZOLF_ERROR_ENCODE_SETTINGS;
-    case EncodeError::Kind::badOutput: return ZOLF_ERROR_WRITE;
-    }
-    return ZOLF_ERROR_INTERNAL;
-}
-
-ZOLFencoding::AudioFormat audioFormatOf(const zolf_audio_format& format)
-{
-    ZOLFencoding::AudioFormat audio;
-    audio.channels = format.channels;
-    audio.sampleRate = static_cast<std::uint32_t>(format.rate);
-    audio.sourceBits = format.bits;
-    audio.formatName = std::to_string(format.bits) + "-bit samples";
-    return audio;
-}
-
-ZOLFencoding::EncodeSettings settingsOf(const zolf_encode_options& options)
-{
-    ZOLFencoding::EncodeSettings settings;
-    settings.quality = options.quality;
-    settings.lossless = options.lossless != 0;
-    settings.baseRate = static_cast<std::uint32_t>(options.base_rate);
-    settings.threads = static_cast<unsigned>(options.threads);
-    return settings;
-}
-
-// What the checks of the caller's numbers find wrong before the encoder's
-// own planning sees them; empty when nothing is.
-std::string badArguments(const zolf_audio_format& format, const zolf_encode_options& options)
-{
-    if (format.rate <= 0)
-        return "the rate must be positive";
-    if (format.channels != 1 && format.channels != 2)
-        return "the encoder takes 1 or 2 channels, not " + std::to_string(format.channels);
-    if (format.bits != 8 && format.bits != 16 && format.bits != 24 && format.bits != 32)
-        return "bits must be 8, 16, 24 or 32, not " + std::to_string(format.bits);
-    if (format.frames <= 0)
-        return "the frame count must be positive";
-    if (options.quality < 0 || options.quality > ZOLFencoding::maxQuality)
-        return "quality must be 0 to 10, not " + std::to_string(options.quality);
-    if (options.base_rate < 0 || options.threads < 0)
-        return "base_rate and threads must not be negative";
-    return {};
-}
-
 } // namespace
 
 struct zolf_encoder {
-    zolf_encoder(const zolf_audio_format& format, const zolf_encode_options& options)
-        : settings(settingsOf(options)), source(audioFormatOf(format), static_cast<std::uint64_t>(format.frames), windowFrames),
-          bits(format.bits)
+    explicit zolf_encoder(const zolfapi::EncodePlan& plan)
+        : settings(plan.settings), source(plan.format, plan.layout.inputFrames, windowFrames), bits(plan.bits)
     {
-        // Refuses what cannot be coded now, not at the first write.
-        layout = ZOLFencoding::planStream(source.format(), source.frames(), settings);
     }
 
     ~zolf_encoder()
@@ -104,9 +54,10 @@ struct zolf_encoder {
         std::string message;
         try {
             // The writer finishes the sink itself.
-            summary = ZOLFencoding::encodeStream(source, settings, *sink);
+            summary = ZOLFencoding::encodeStream(source, settings, *sink,
+                                                 [this](double fraction) { reportProgress(fraction); });
         } catch (const EncodeError& error) {
-            status = statusOf(error.kind());
+            status = zolfapi::statusOf(error);
             message = error.what();
         } catch (const std::bad_alloc&) {
             status = ZOLF_ERROR_OUT_OF_MEMORY;
@@ -118,6 +69,20 @@ struct zolf_encoder {
         }
         if (status != ZOLF_OK)
             failWith(status, message);
+    }
+
+    // On the coding thread, outside the lock: the callback may take its time.
+    void reportProgress(double fraction)
+    {
+        zolf_progress_callback callback = nullptr;
+        void* user = nullptr;
+        {
+            std::lock_guard lock(mutex);
+            callback = progress;
+            user = progressUser;
+        }
+        if (callback != nullptr)
+            callback(user, fraction);
     }
 
     void failWith(zolf_status status, const std::string& message)
@@ -171,6 +136,18 @@ struct zolf_encoder {
         return frames;
     }
 
+    // Before the first frame only, as the tags are.
+    zolf_status setProgress(zolf_progress_callback callback, void* user)
+    {
+        if (written > 0)
+            return zolfapi::fail(ZOLF_ERROR_INVALID_ARGUMENT,
+                                 "the progress callback is set before the first frame is written");
+        std::lock_guard lock(mutex);
+        progress = callback;
+        progressUser = user;
+        return ZOLF_OK;
+    }
+
     // Before the first frame only, so that the coding thread, which reads
     // the tags once every frame is in, never meets them changing.
     zolf_status setTag(const char* name, const char* value)
@@ -192,7 +169,6 @@ struct zolf_encoder {
     ZOLFencoding::EncodeSettings settings;
     zolfapi::PushSource source;
     int bits;
-    ZOLFencoding::StreamLayout layout;
     std::unique_ptr<ZOLFencoding::OutputSink> sink;
     zolfapi::TemporaryFileSink* file = nullptr; // the sink, when it is a file
     std::thread worker;
@@ -200,9 +176,12 @@ struct zolf_encoder {
     std::uint64_t written = 0;
     ZOLFencoding::EncodeSummary summary;
 
+    // Shared with the coding thread.
     mutable std::mutex mutex;
     zolf_status failure = ZOLF_OK;
     std::string failureMessage;
+    zolf_progress_callback progress = nullptr;
+    void* progressUser = nullptr;
 };
 
 namespace {
@@ -212,25 +191,21 @@ template <typename MakeSink>
 zolf_encoder* openEncoder(const zolf_audio_format* format, const zolf_encode_options* options, zolf_status* status,
                           const MakeSink& makeSink)
 {
-    zolf_encode_options defaults;
-    zolf_encode_options_init(&defaults);
-    const zolf_encode_options& chosen = options != nullptr ? *options : defaults;
-    if (format == nullptr) {
-        zolfapi::report(status, zolfapi::fail(ZOLF_ERROR_INVALID_ARGUMENT, "no audio format given"));
-        return nullptr;
-    }
-    if (const std::string bad = badArguments(*format, chosen); !bad.empty()) {
-        zolfapi::report(status, zolfapi::fail(ZOLF_ERROR_INVALID_ARGUMENT, bad));
+    // Refuses what cannot be coded now, not at the first write, and before
+    // any output exists.
+    zolfapi::EncodePlan plan;
+    if (const zolf_status planned = zolfapi::planEncoding(format, options, plan); planned != ZOLF_OK) {
+        zolfapi::report(status, planned);
         return nullptr;
     }
     std::unique_ptr<zolf_encoder> encoder;
     const zolf_status result = zolfapi::guarded([&] {
         try {
-            encoder = std::make_unique<zolf_encoder>(*format, chosen);
+            encoder = std::make_unique<zolf_encoder>(plan);
             encoder->start(makeSink(*encoder));
             return ZOLF_OK;
         } catch (const EncodeError& error) {
-            return zolfapi::fail(statusOf(error.kind()), error.what());
+            return zolfapi::fail(zolfapi::statusOf(error), error.what());
         }
     });
     zolfapi::report(status, result);
@@ -267,6 +242,17 @@ bool usable(const zolf_encoder* encoder, const void* interleaved, std::int64_t f
     return true;
 }
 
+// The mixer a decoder builds for the stream's words.
+zolf_mixer mixerOf(const ZOLFencoding::StreamLayout& layout)
+{
+    switch (ZOLFover::mixerKindFor(ZOLFover::mixingSelectorFor(layout.mixingMode), layout.channelCount)) {
+    case ZOLFover::MixerKind::lPlusR: return ZOLF_MIXER_L_PLUS_R;
+    case ZOLFover::MixerKind::lMinusR: return ZOLF_MIXER_L_MINUS_R;
+    case ZOLFover::MixerKind::none: break;
+    }
+    return ZOLF_MIXER_NONE;
+}
+
 void fillSummary(const zolf_encoder& encoder, zolf_encode_summary& out)
 {
     const ZOLFencoding::EncodeSummary& s = encoder.summary;
@@ -278,19 +264,15 @@ void fillSummary(const zolf_encoder& encoder, zolf_encode_summary& out)
     out.base_rate = static_cast<int>(s.layout.sampleRate);
     out.stream_bits = static_cast<int>(s.layout.bitsPerSample);
     out.threads = static_cast<int>(s.threads);
+    out.mixer = mixerOf(s.layout);
+    out.data_bytes = static_cast<std::int64_t>(s.dataBytes);
+    out.find_bytes = static_cast<std::int64_t>(s.findBytes);
+    out.fit_factor = static_cast<std::int64_t>(s.layout.fitFactor);
 }
 
 } // namespace
 
 extern "C" {
-
-void zolf_encode_options_init(zolf_encode_options* options)
-{
-    if (options == nullptr)
-        return;
-    *options = zolf_encode_options{};
-    options->quality = ZOLFencoding::maxQuality;
-}
 
 zolf_encoder* zolf_encoder_open(const char* path, const zolf_audio_format* format, const zolf_encode_options* options,
                                 zolf_status* status)
@@ -344,6 +326,16 @@ int zolf_encoder_set_tag(zolf_encoder* encoder, const char* name, const char* va
         return -1;
     }
     const zolf_status status = zolfapi::guarded([&] { return encoder->setTag(name, value); });
+    return status == ZOLF_OK ? 0 : -1;
+}
+
+int zolf_encoder_set_progress(zolf_encoder* encoder, zolf_progress_callback callback, void* user)
+{
+    if (encoder == nullptr) {
+        zolfapi::fail(ZOLF_ERROR_INVALID_ARGUMENT, "no encoder given");
+        return -1;
+    }
+    const zolf_status status = zolfapi::guarded([&] { return encoder->setProgress(callback, user); });
     return status == ZOLF_OK ? 0 : -1;
 }
 

@@ -89,12 +89,15 @@ typedef enum zolf_status {
     ZOLF_ERROR_UNREACHABLE = 41,              /* a seek cannot reach it */
 
     /* Encoding. */
-    ZOLF_ERROR_ENCODE_INPUT = 50,    /* the audio cannot be coded (e.g. too long for the format) */
-    ZOLF_ERROR_ENCODE_SETTINGS = 51, /* the options ask for something the audio does not allow */
+    ZOLF_ERROR_ENCODE_INPUT = 50,    /* the audio cannot be coded (too long for the format, or its rate
+                                        too low for frames of the default size) */
+    ZOLF_ERROR_ENCODE_SETTINGS = 51, /* options that cannot go together: lossless with a base_rate */
     ZOLF_ERROR_WRITE = 52,           /* the output cannot be written */
     ZOLF_ERROR_FRAME_COUNT = 53,     /* more or fewer frames than the encoder was opened for */
-    ZOLF_ERROR_BASE_RATE = 54,       /* the input's rate is not 2, 4, 8... times base_rate, or too high */
-    ZOLF_ERROR_FRAME_SIZE = 55       /* frames_per_super_frame x samples_per_frame out of range, or too large */
+    ZOLF_ERROR_BASE_RATE = 54,       /* the input's rate is not 2, 4, 8... times base_rate, or above
+                                        192000 Hz, or base_rate is so low that its frames are too large */
+    ZOLF_ERROR_FRAME_SIZE = 55       /* frames_per_super_frame x samples_per_frame below 2 or past 32 bits,
+                                        or the frames chosen are too large for the decoder or the encoder */
 } zolf_status;
 
 /* A one-line reason for a status, e.g. "its blocks do not tile a frame";
@@ -243,7 +246,7 @@ typedef struct zolf_file_facts {
     int64_t reserved[8];
 } zolf_file_facts;
 
-/* Opens `path` (UTF-8 on Windows) for zolf_file_facts. NULL, with
+/* Opens `path` (UTF-8 on Windows) for zolf_file_get_facts. NULL, with
  * ZOLF_ERROR_CANNOT_OPEN, when it cannot be opened or read. */
 ZOLF_API zolf_file *zolf_file_open(const char *path, zolf_status *status);
 
@@ -252,7 +255,7 @@ ZOLF_API zolf_file *zolf_file_open(const char *path, zolf_status *status);
 ZOLF_API zolf_file *zolf_file_open_io(const zolf_io *io, void *user, zolf_status *status);
 
 /* Fills *facts; 0 on success, -1 for a NULL argument. */
-ZOLF_API int zolf_file_facts(const zolf_file *file, zolf_file_facts *facts);
+ZOLF_API int zolf_file_get_facts(const zolf_file *file, zolf_file_facts *facts);
 
 /* Why the file is not a complete ZOLF stream, in a few words, e.g. "its
  * data chunk runs to the end of the file: there is no ZOLF extension"; ""
@@ -456,11 +459,19 @@ typedef struct zolf_encode_options {
     /* Coding threads: 0 one per core. The output is the same whatever the
      * count. */
     int threads;
-    /* The stream's geometry, 0 for the defaults: at most 16 frames to a
-     * super-frame (fewer where that pads the input by less), 512 samples to
-     * a frame at the base rate (an input shorter than a frame gets a frame
-     * of its own length), and a domain position divisor of 2 where the
-     * items are fitted above the base rate, else 1 (at most 2047). */
+    /* The stream's geometry, each 0 for its default, as `zolf encode`'s
+     * --frames, --samples and --divisor choose it:
+     * - frames_per_super_frame, 1 ... 2^20 (default 16): the most frames to
+     *   a super-frame, fewer where that pads the input by less;
+     * - samples_per_frame, 1 ... 2^20 (default 512): samples to a frame at
+     *   the base rate; an input shorter than a frame gets a frame of its
+     *   own length (at least 2 samples);
+     * - domain_position_divisor, 1 ... 2047 (default 2 where the items are
+     *   fitted above the base rate, else 1).
+     * A number outside its range is ZOLF_ERROR_INVALID_ARGUMENT; frames x
+     * samples below 2, past 32 bits, or too large for the decoder at some
+     * rate up to 192000 Hz or for the encoder at the fitting rate is
+     * ZOLF_ERROR_FRAME_SIZE. */
     int frames_per_super_frame;
     int samples_per_frame;
     int domain_position_divisor;
@@ -492,11 +503,18 @@ typedef struct zolf_encode_summary {
     int base_rate;  /* the data chunk's rate */
     int stream_bits;
     int threads;    /* coding threads used */
-    int mixer;      /* a zolf_mixer: how a stereo input is stored */
-    int64_t data_bytes; /* the data chunk's samples */
-    int64_t find_bytes; /* the compressed super-frames */
-    /* The rate the items were fitted at: base_rate x fit_factor, the
-     * input's own rate for a master. */
+    /* A zolf_mixer, the one a decoder builds: ZOLF_MIXER_L_PLUS_R for
+     * stereo stored as mid and side, else ZOLF_MIXER_NONE (mono, and
+     * lossless stereo stored as left and right). */
+    int mixer;
+    /* Bytes of the data chunk's samples (channel 0 at base_rate, with the
+     * last super-frame's padding), and of the FIND chunk's: the compressed
+     * super-frames. */
+    int64_t data_bytes;
+    int64_t find_bytes;
+    /* The items were fitted at base_rate x fit_factor: the highest rate up
+     * to 192000 Hz for a render, the master's own rate for a master, the
+     * base rate alone (1) for an input above 96 kHz. */
     int64_t fit_factor;
     int64_t reserved[3];
 } zolf_encode_summary;
@@ -504,9 +522,10 @@ typedef struct zolf_encode_summary {
 ZOLF_API void zolf_encode_options_init(zolf_encode_options *options);
 
 /* Whether audio of `format` can be coded with `options` (NULL for the
- * defaults), without opening anything: the checks zolf_encoder_open makes
- * before it creates its output. ZOLF_OK, or the status it would fail with,
- * zolf_last_error saying why. */
+ * defaults), without opening or allocating anything large: every check
+ * zolf_encoder_open makes before it creates its output. ZOLF_OK, or the
+ * status open would fail with, zolf_last_error saying why in the same
+ * words. Open may still fail for its output or for memory. */
 ZOLF_API zolf_status zolf_encode_check(const zolf_audio_format *format, const zolf_encode_options *options);
 
 /* Opens an encoder that writes the stream to `path`. The file appears only
@@ -535,9 +554,11 @@ ZOLF_API zolf_encoder *zolf_encoder_open_io(const zolf_output_io *io, void *user
 ZOLF_API int zolf_encoder_set_tag(zolf_encoder *encoder, const char *name, const char *value);
 
 /* Called as the encoder writes each super-frame, with the fraction of the
- * stream written so far, 0 ... 1: on the encoder's own thread, never two
- * at a time, and never after zolf_encoder_finish or zolf_encoder_abort
- * returns. It must return quickly and make no zolf_encoder_* call. */
+ * super-frames written so far: k / n after the k-th of n, rising to 1 after
+ * the last (zolf_encoder_finish then writes the rest of the file). On one
+ * thread of the encoder's own, never two at a time, and never after
+ * zolf_encoder_finish or zolf_encoder_abort returns. It must return
+ * quickly and make no zolf_encoder_* call. */
 typedef void (*zolf_progress_callback)(void *user, double fraction);
 
 /* Sets the encoder's progress callback (NULL for none), before the first
