@@ -35,11 +35,12 @@ set(CPACK_STRIP_FILES ON)
 include(CPack)
 
 # The install as a MinGW user builds against it: docs/examples/decode.c on
-# the installed DLL under Wine writes what it writes natively. It needs the
+# the installed DLL under Wine writes what it writes natively, and so do
+# programs on the installed CMake package's two libraries. It needs the
 # native build (ZOLF_NATIVE_BUILD, else build/native), as the web tests do.
 if(ZOLF_BUILD_TESTS AND TARGET zolf_shared)
   add_test(NAME InstalledDll.DecodeExampleWritesWhatTheNativeBuildWrites
     COMMAND bash "${ZOLF_PACKAGING_DIR}/windows/installed_dll_test.sh"
-      "${PROJECT_BINARY_DIR}" "${ZOLF_MINGW_PREFIX}" "${PROJECT_BINARY_DIR}/installed-dll-test"
+      "${PROJECT_BINARY_DIR}" "${ZOLF_MINGW_PREFIX}" "${CMAKE_TOOLCHAIN_FILE}" "${PROJECT_BINARY_DIR}/installed-dll-test"
       ${CMAKE_CROSSCOMPILING_EMULATOR})
 endif()

@@ -8,17 +8,35 @@
 # the native build's libzolf writes from the same streams: the bundled
 # sample, a fixture, random streams of every width from the native build's
 # web_fixtures, and streams that cannot be decoded, which must fail alike
-# and leave no file.
+# and leave no file. Then a CMake project finds the installed package and
+# links zolf::zolf (the DLL, through its imports) and zolf::zolf_static
+# (no DLL), and both decode the sample as the native library does.
 #
-#   installed_dll_test.sh BUILD_DIR MINGW_PREFIX WORK_DIR EMULATOR...
+#   installed_dll_test.sh BUILD_DIR MINGW_PREFIX TOOLCHAIN_FILE WORK_DIR EMULATOR...
 #
 # The native build is $ZOLF_NATIVE_BUILD, or build/native beside the
 # sources (the win64 test preset names it), built before this test runs.
 set -euo pipefail
 
-[[ $# -ge 4 ]] || { echo "usage: installed_dll_test.sh BUILD_DIR MINGW_PREFIX WORK_DIR EMULATOR..." >&2; exit 2; }
-build=$1 mingw=$2 work=$3
-shift 3
+# Whether a program's output holds a line matching a pattern; the output is
+# read whole, so that grep stopping early cannot fail the pipe.
+prints() {
+  local pattern=$1 output
+  shift
+  output=$("$@") && grep -q -- "$pattern" <<<"$output"
+}
+
+[[ $# -ge 5 ]] ||
+  { echo "usage: installed_dll_test.sh BUILD_DIR MINGW_PREFIX TOOLCHAIN_FILE WORK_DIR EMULATOR..." >&2; exit 2; }
+build=$1 mingw=$2 toolchain=$3 work=$4
+shift 4
+[[ -f $build/CMakeCache.txt ]] || { echo "installed_dll_test: $build is not a configured build folder" >&2; exit 2; }
+[[ -f $toolchain ]] || { echo "installed_dll_test: no toolchain file $toolchain" >&2; exit 2; }
+# Everything this test writes lies below $work, which it empties first: only
+# a folder of its own inside the build folder.
+build=$(cd "$build" && pwd)
+[[ $work == "$build"/?* ]] && [[ ! -e $work || -f $work/.installed-dll-test ]] ||
+  { echo "installed_dll_test: $work is not a fresh folder inside $build" >&2; exit 2; }
 emulator=("$@")
 source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 native=${ZOLF_NATIVE_BUILD:-$source_dir/build/native}
@@ -35,6 +53,7 @@ die() {
 
 rm -rf "$work"
 mkdir -p "$work/run" "$work/out"
+touch "$work/.installed-dll-test"
 prefix=$work/prefix
 
 # --- the install -----------------------------------------------------------------
@@ -66,10 +85,10 @@ read -ra flags <<<"$flags"
   die "compiling decode.c against the install"
 # The header declares the calls dllimport for a program that links the DLL:
 # they are called through the import table.
-"$mingw-nm" "$work/decode.o" | grep -q ' U __imp_zolf_decoder_open$' ||
+prints ' U __imp_zolf_decoder_open$' "$mingw-nm" "$work/decode.o" ||
   die "decode.c calls zolf_decoder_open directly, not as the DLL's import (is ZOLF_SHARED defined?)"
 "$mingw-gcc-posix" "$work/decode.o" -o "$work/run/decode.exe" "${flags[@]}" || die "linking decode.exe"
-"$mingw-objdump" -p "$work/run/decode.exe" | grep -q 'DLL Name: libzolf-0.dll' ||
+prints 'DLL Name: libzolf-0\.dll' "$mingw-objdump" -p "$work/run/decode.exe" ||
   die "decode.exe does not load libzolf-0.dll"
 # As its users ship it: the DLL beside the program.
 cp "$prefix/bin/libzolf-0.dll" "$work/run/"
@@ -125,4 +144,35 @@ for entry in "${cases[@]}"; do
     compared=$((compared + 1))
   done
 done
-echo "installed_dll_test: $compared decodes of decode.exe on the installed DLL match the native build's"
+# --- the CMake package -------------------------------------------------------------------
+# scripts/install-check's project, cross-built against the install alone.
+project=$work/cmake-project
+cmake -S "$source_dir/scripts/install-check/cmake" -B "$project" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+  -Dzolf_DIR="$prefix/lib/cmake/zolf" >"$work/cmake-project.log" 2>&1 &&
+  cmake --build "$project" >>"$work/cmake-project.log" 2>&1 ||
+  die "building scripts/install-check/cmake against the install (see $work/cmake-project.log)"
+prints 'DLL Name: libzolf-0\.dll' "$mingw-objdump" -p "$project/decode_both_shared.exe" ||
+  die "the program linked with zolf::zolf does not load libzolf-0.dll"
+if prints 'DLL Name: libzolf' "$mingw-objdump" -p "$project/decode_both_static.exe"; then
+  die "the program linked with zolf::zolf_static loads libzolf's DLL"
+fi
+prints ' U __imp_zolf_decoder_open$' find "$project/CMakeFiles/decode_both_shared.dir" -name '*.obj' -exec "$mingw-nm" {} + ||
+  die "zolf::zolf does not declare the calls as the DLL's imports (ZOLF_SHARED)"
+cp "$prefix/bin/libzolf-0.dll" "$project/"
+cc -std=c99 -Wall -Wextra -Werror "$source_dir/scripts/install-check/decode_both.c" -o "$work/decode-both-native" \
+  -I"$source_dir/libzolf/include" -I"$native/libzolf/include" \
+  "$native/libzolf/libzolf.so.0" -Wl,-rpath,"$native/libzolf" || die "compiling decode_both.c natively"
+sample=$source_dir/samples/fractal-etude.wav
+"$work/decode-both-native" 0 "$sample" "$work/out/native-name.raw" "$work/out/native-io.raw" >/dev/null ||
+  die "the native decode_both"
+for variant in shared static; do
+  (cd "$project" && "${emulator[@]}" "decode_both_$variant.exe" 0 "$sample" \
+    "$work/out/$variant-name.raw" "$work/out/$variant-io.raw") >/dev/null || die "decode_both_$variant.exe"
+  for how in name io; do
+    cmp -s "$work/out/native-$how.raw" "$work/out/$variant-$how.raw" ||
+      die "decode_both_$variant.exe ($how) writes other bytes than the native build"
+  done
+done
+
+echo "installed_dll_test: $compared decodes of decode.exe on the installed DLL, and the CMake package's shared" \
+  "and static programs, match the native build's"
