@@ -85,7 +85,7 @@ read -ra flags <<<"$flags"
   die "compiling decode.c against the install"
 # The header declares the calls dllimport for a program that links the DLL:
 # they are called through the import table.
-prints ' U __imp_zolf_decoder_open$' "$mingw-nm" "$work/decode.o" ||
+prints ' U __imp__*zolf_decoder_open$' "$mingw-nm" "$work/decode.o" ||
   die "decode.c calls zolf_decoder_open directly, not as the DLL's import (is ZOLF_SHARED defined?)"
 "$mingw-gcc-posix" "$work/decode.o" -o "$work/run/decode.exe" "${flags[@]}" || die "linking decode.exe"
 prints 'DLL Name: libzolf-0\.dll' "$mingw-objdump" -p "$work/run/decode.exe" ||
@@ -156,7 +156,7 @@ prints 'DLL Name: libzolf-0\.dll' "$mingw-objdump" -p "$project/decode_both_shar
 if prints 'DLL Name: libzolf' "$mingw-objdump" -p "$project/decode_both_static.exe"; then
   die "the program linked with zolf::zolf_static loads libzolf's DLL"
 fi
-prints ' U __imp_zolf_decoder_open$' find "$project/CMakeFiles/decode_both_shared.dir" -name '*.obj' -exec "$mingw-nm" {} + ||
+prints ' U __imp__*zolf_decoder_open$' find "$project/CMakeFiles/decode_both_shared.dir" -name '*.obj' -exec "$mingw-nm" {} + ||
   die "zolf::zolf does not declare the calls as the DLL's imports (ZOLF_SHARED)"
 cp "$prefix/bin/libzolf-0.dll" "$project/"
 cc -std=c99 -Wall -Wextra -Werror "$source_dir/scripts/install-check/decode_both.c" -o "$work/decode-both-native" \
