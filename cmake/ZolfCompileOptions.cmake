@@ -15,3 +15,16 @@ endif()
 if(ZOLF_WERROR AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   add_compile_options(-Wno-error=restrict)
 endif()
+
+# Everything compiled for the browser shares the WebAssembly flags, so that
+# libzolf, the core and the web player's binding are built alike.
+# WebAssembly has no extended precision: every double operation rounds as
+# on x86-64 with SSE2. Exceptions are WebAssembly's own, so the core's try
+# blocks cost nothing on the way. The core's SSE2 paths, through
+# Emscripten's SSE2 header, become WebAssembly SIMD: the same operations on
+# the same pairs, in the same order.
+if(EMSCRIPTEN)
+  set(ZOLF_WASM_EXCEPTIONS -fwasm-exceptions)
+  set(ZOLF_WASM_SIMD -msimd128 -msse2 -flto)
+  add_compile_options(${ZOLF_WASM_EXCEPTIONS} ${ZOLF_WASM_SIMD})
+endif()

@@ -11,11 +11,7 @@
 # Each component is one Debian package of `cpack -G DEB`: libzolf0,
 # libzolf-dev, zolf and gstreamer1.0-zolf.
 
-# The project's home page, named by the packages and by the GStreamer
-# plugin's description of itself.
-set(ZOLF_HOMEPAGE "https://zolf.example.org/")
-set(ZOLF_MAINTAINER "The ZOLF authors <zolf@example.org>")
-
+# The GStreamer plugin names the home page in its description of itself.
 if(TARGET gstzolf)
   target_compile_definitions(gstzolf PRIVATE ZOLF_HOMEPAGE="${ZOLF_HOMEPAGE}")
 endif()
@@ -43,9 +39,6 @@ endif()
 set(ZOLF_GST_PLUGIN_DIR "${CMAKE_INSTALL_LIBDIR}/gstreamer-1.0" CACHE PATH
   "Where cmake --install puts the GStreamer plugin (relative: below the prefix)")
 
-set(ZOLF_CMAKE_PACKAGE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/zolf")
-set(ZOLF_PACKAGING_DIR "${PROJECT_SOURCE_DIR}/packaging")
-set(ZOLF_PACKAGING_BINARY_DIR "${PROJECT_BINARY_DIR}/packaging")
 
 # Compresses a document at build time as Debian ships them: gzip -9,
 # without the name and time stamp, so that packages build reproducibly.
@@ -63,72 +56,7 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 # --- libzolf ----------------------------------------------------------------
-if(TARGET zolf_shared)
-  install(TARGETS zolf_shared zolf_static EXPORT zolfTargets
-    LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT lib
-      PERMISSIONS ${zolf_library_permissions}
-      NAMELINK_COMPONENT dev
-    ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT dev
-      PERMISSIONS ${zolf_library_permissions})
-  # --strip (and cpack) strip programs and shared libraries only; the static
-  # library loses its debug sections too, as Debian ships static libraries.
-  set(zolf_archive "${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:zolf_static>")
-  string(CONFIGURE [[
-    if(CMAKE_INSTALL_DO_STRIP)
-      set(archive "@zolf_archive@")
-      if(NOT IS_ABSOLUTE "${archive}")
-        set(archive "${CMAKE_INSTALL_PREFIX}/${archive}")
-      endif()
-      execute_process(COMMAND "@CMAKE_STRIP@" --strip-debug --enable-deterministic-archives
-        "$ENV{DESTDIR}${archive}" COMMAND_ERROR_IS_FATAL ANY)
-    endif()]] zolf_strip_archive @ONLY)
-  install(CODE "${zolf_strip_archive}" COMPONENT dev)
-  install(FILES ${ZOLF_PUBLIC_HEADERS}
-    DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/zolf" COMPONENT dev)
-
-  # pkg-config: the file finds its prefix from where it lies, so the same
-  # file serves every prefix given to cmake --install.
-  if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
-    set(ZOLF_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
-    set(ZOLF_PC_LIBDIR "${CMAKE_INSTALL_LIBDIR}")
-  else()
-    file(RELATIVE_PATH zolf_pc_up "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
-    string(REGEX REPLACE "/$" "" zolf_pc_up "${zolf_pc_up}")
-    set(ZOLF_PC_PREFIX "\${pcfiledir}/${zolf_pc_up}")
-    set(ZOLF_PC_LIBDIR "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
-  endif()
-  if(IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
-    set(ZOLF_PC_INCLUDEDIR "${CMAKE_INSTALL_INCLUDEDIR}")
-  else()
-    set(ZOLF_PC_INCLUDEDIR "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
-  endif()
-  # libzolf.a is C++ inside: a C program links it with the C compiler,
-  # which leaves out the C++ runtime, so pkg-config --static and
-  # zolf::zolf_static name it (the C++ compiler's own libraries less the C
-  # driver's).
-  set(ZOLF_CXX_RUNTIME ${CMAKE_CXX_IMPLICIT_LINK_LIBRARIES})
-  list(REMOVE_ITEM ZOLF_CXX_RUNTIME c gcc gcc_s)
-  list(REMOVE_DUPLICATES ZOLF_CXX_RUNTIME)
-  list(TRANSFORM ZOLF_CXX_RUNTIME PREPEND "-l" OUTPUT_VARIABLE zolf_cxx_runtime_flags)
-  list(JOIN zolf_cxx_runtime_flags " " ZOLF_PC_CXX_RUNTIME)
-
-  configure_file("${ZOLF_PACKAGING_DIR}/zolf.pc.in" "${ZOLF_PACKAGING_BINARY_DIR}/zolf.pc" @ONLY)
-  install(FILES "${ZOLF_PACKAGING_BINARY_DIR}/zolf.pc"
-    DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig" COMPONENT dev)
-
-  # The CMake package: find_package(zolf) gives zolf::zolf (shared) and
-  # zolf::zolf_static.
-  include(CMakePackageConfigHelpers)
-  configure_package_config_file("${ZOLF_PACKAGING_DIR}/zolfConfig.cmake.in"
-    "${ZOLF_PACKAGING_BINARY_DIR}/zolfConfig.cmake"
-    INSTALL_DESTINATION "${ZOLF_CMAKE_PACKAGE_DIR}")
-  write_basic_package_version_file("${ZOLF_PACKAGING_BINARY_DIR}/zolfConfigVersion.cmake"
-    VERSION "${PROJECT_VERSION}" COMPATIBILITY SameMajorVersion)
-  install(FILES "${ZOLF_PACKAGING_BINARY_DIR}/zolfConfig.cmake" "${ZOLF_PACKAGING_BINARY_DIR}/zolfConfigVersion.cmake"
-    DESTINATION "${ZOLF_CMAKE_PACKAGE_DIR}" COMPONENT dev)
-  install(EXPORT zolfTargets NAMESPACE zolf:: FILE zolfTargets.cmake
-    DESTINATION "${ZOLF_CMAKE_PACKAGE_DIR}" COMPONENT dev)
-endif()
+include(ZolfInstallLibrary)
 
 # --- the command-line tool ------------------------------------------------------
 if(TARGET zolf)

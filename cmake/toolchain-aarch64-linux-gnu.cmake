@@ -14,6 +14,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# pkg-config reads the target's .pc files only, never the build machine's.
+set(ENV{PKG_CONFIG_LIBDIR} "/usr/lib/${ZOLF_AARCH64_PREFIX}/pkgconfig:/usr/${ZOLF_AARCH64_PREFIX}/lib/pkgconfig")
+set(ENV{PKG_CONFIG_PATH} "")
 
 # Lets ctest (and gtest_discover_tests) run the binaries under qemu, with
 # the cross toolchain's loader and libraries. Tests that meet the emulator

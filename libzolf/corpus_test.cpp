@@ -77,7 +77,7 @@ zolf_status outcome(zolf_decoder* decoder, zolf_status openStatus)
 zolf_status throughPath(const fs::path& file)
 {
     zolf_status status = ZOLF_ERROR_INTERNAL;
-    zolf_decoder* decoder = zolf_decoder_open(file.c_str(), nullptr, &status);
+    zolf_decoder* decoder = zolf_decoder_open(file.string().c_str(), nullptr, &status);
     return outcome(decoder, status);
 }
 

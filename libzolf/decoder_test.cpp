@@ -60,10 +60,10 @@ public:
     Opened(const fs::path& file, bool throughIo, const zolf_decode_options& options)
     {
         if (throughIo) {
-            io.file = std::fopen(file.c_str(), "rb");
+            io.file = std::fopen(file.string().c_str(), "rb");
             decoder = zolf_decoder_open_io(&fileCallbacks, &io, &options, &openStatus);
         } else {
-            decoder = zolf_decoder_open(file.c_str(), &options, &openStatus);
+            decoder = zolf_decoder_open(file.string().c_str(), &options, &openStatus);
         }
     }
     ~Opened()
@@ -321,7 +321,7 @@ TEST(LibzolfProbe, AgreesFromMemoryAndThroughCallbacks)
     EXPECT_EQ(zolf_probe(nullptr, 100), 0);
     const Bytes plain = zolftest::buildPlainWave(2, 44100, 16, Bytes(400));
     EXPECT_EQ(zolf_probe(plain.data(), plain.size()), 0);
-    FileIo io{std::fopen(stream.c_str(), "rb")};
+    FileIo io{std::fopen(stream.string().c_str(), "rb")};
     EXPECT_EQ(zolf_probe_io(&fileCallbacks, &io), 1);
     std::fclose(io.file);
 }

@@ -5,7 +5,7 @@
 # decodes streams through both of libzolf's open calls and compares them
 # byte for byte with `zolf decode`, encodes through the C API, runs the
 # installed zolf and GStreamer plugin, builds the Debian packages and
-# lints them, and compares libzolf's ABI with the baseline in
+# lints them, and lastly compares libzolf's ABI with the baseline in
 # libzolf/abi/. Stops at the first failure, saying what failed.
 # Usage: scripts/install-check.sh BUILD_DIR
 set -euo pipefail
@@ -424,6 +424,8 @@ check_cli
 check_decoding
 check_encoding
 check_gstreamer
-check_abi
 check_packages
+# Last: a change of the C API that the baseline has not recorded yet fails
+# here, after every other check has had its say.
+check_abi
 echo "install-check: all checks passed"

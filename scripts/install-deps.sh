@@ -8,6 +8,7 @@
 #   gst     the GStreamer plugin and its pipeline tests
 #   web     the web player: Emscripten, and chromium with playwright-core
 #   win32   the Winamp plugin: mingw-w64, and Wine to run its tests
+#   win64   libzolf for 64-bit Windows: mingw-w64, and 64-bit Wine
 #   arm64   the AArch64 cross build, tested under qemu
 #   python  the Python module and its tests
 #   test    what the test command adds: sanitizers, install and package
@@ -17,7 +18,7 @@
 # Safe to run repeatedly: returns at once when everything is already there.
 set -euo pipefail
 
-usage() { sed -n '2,16p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; }
+usage() { sed -n '2,17p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; }
 
 packages_of() {
   case $1 in
@@ -29,6 +30,9 @@ packages_of() {
               gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-base-apps ;;
     web) echo cmake ninja-build emscripten chromium nodejs ;;
     win32) echo g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 ;;
+    # The win64 tests build a C program against the installed DLL with
+    # pkg-config's flags, and compare it with the native build's.
+    win64) echo g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 pkgconf ;;
     arm64) echo g++-aarch64-linux-gnu qemu-user ;;
     python) echo python3 python3-dev python3-pybind11 python3-numpy python3-pytest python3-setuptools python3-pip \
                  python3-matplotlib ;;
@@ -41,7 +45,7 @@ packages_of() {
   esac
 }
 
-all_parts=(cli gst web win32 arm64 python test)
+all_parts=(cli gst web win32 win64 arm64 python test)
 parts=("$@")
 [[ ${#parts[@]} -eq 0 ]] && parts=(all)
 

@@ -3,7 +3,8 @@
 # native (and its install, scripts/install-check.sh, and the Python module,
 # scripts/test-python.sh), wasm (the web player in
 # chromium, checked against the native build),
-# win32 (under Wine), arm64 (under qemu-aarch64), asan (AddressSanitizer +
+# win32 (under Wine), win64 (under 64-bit Wine, its installed DLL checked
+# against the native build), arm64 (under qemu-aarch64), asan (AddressSanitizer +
 # UndefinedBehaviorSanitizer) and tsan (ThreadSanitizer); then fuzzes each
 # fuzz target for 30 seconds (fuzz/run_fuzzers.sh). Stops at the first
 # failure; a fuzzer finding is one.
@@ -12,7 +13,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 bash scripts/install-deps.sh all
 
-for preset in native wasm win32 arm64 asan tsan; do
+for preset in native wasm win32 win64 arm64 asan tsan; do
   echo "=== $preset"
   cmake --preset "$preset" -DZOLF_WERROR=ON
   cmake --build --preset "$preset"

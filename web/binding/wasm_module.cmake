@@ -3,21 +3,14 @@
 # loads them from.
 #
 # The numeric flags are the core's own (cmake/ZolfCompileOptions.cmake: no
-# contraction, never fast math); WebAssembly has no extended precision, so
-# every double operation rounds as on x86-64 with SSE2. Exceptions are
-# WebAssembly's own, so the core's try blocks cost nothing on the way.
-set(ZOLF_WASM_EXCEPTIONS -fwasm-exceptions)
-# The core's SSE2 paths, through Emscripten's SSE2 header, become
-# WebAssembly SIMD: the same operations on the same pairs, in the same order.
-set(ZOLF_WASM_SIMD -msimd128 -msse2 -flto)
-target_compile_options(zolf_core PRIVATE ${ZOLF_WASM_EXCEPTIONS} ${ZOLF_WASM_SIMD})
-
+# contraction, never fast math), and every source compiled for the browser
+# takes the WebAssembly flags set there (ZOLF_WASM_EXCEPTIONS,
+# ZOLF_WASM_SIMD); the link needs them again.
 add_executable(zolf_wasm
   binding/json_text.cpp
   binding/stream_probe_json.cpp
   binding/web_stream.cpp
   binding/exports.cpp)
-target_compile_options(zolf_wasm PRIVATE ${ZOLF_WASM_EXCEPTIONS})
 target_link_libraries(zolf_wasm PRIVATE zolf_core)
 set_target_properties(zolf_wasm PROPERTIES OUTPUT_NAME zolf_core SUFFIX ".js")
 target_link_options(zolf_wasm PRIVATE

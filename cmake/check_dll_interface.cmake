@@ -1,6 +1,7 @@
-# Checks that a DLL exports exactly winampGetInModule2 and imports nothing
-# but DLLs every Windows ships.
-#   cmake -DOBJDUMP=... -DDLL=... -P check_dll_interface.cmake
+# Checks a DLL's interface: every name it exports matches EXPORTS (a
+# regular expression), the names in REQUIRED are among them, and it imports
+# nothing but DLLs every Windows ships.
+#   cmake -DOBJDUMP=... -DDLL=... -DEXPORTS=REGEX -DREQUIRED=NAME;... -P check_dll_interface.cmake
 cmake_minimum_required(VERSION 3.25)
 
 execute_process(COMMAND "${OBJDUMP}" -p "${DLL}" OUTPUT_VARIABLE dump RESULT_VARIABLE status)
@@ -13,9 +14,16 @@ string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table[^\n]*\n(([ \t]+\\[[ 0-9]+\\
 # Brackets would confuse CMake's lists, so the indexes go first.
 string(REGEX REPLACE "[ \t]+\\[[ 0-9]+\\][ \t]+" "" table "${CMAKE_MATCH_1}")
 string(REGEX MATCHALL "[^\n]+" names "${table}")
-if(NOT names STREQUAL "winampGetInModule2")
-  message(FATAL_ERROR "exports are [${names}], expected exactly winampGetInModule2")
-endif()
+foreach(name IN LISTS names)
+  if(NOT name MATCHES "${EXPORTS}")
+    message(FATAL_ERROR "${DLL} exports ${name}; only names matching ${EXPORTS} may leave it (exports: ${names})")
+  endif()
+endforeach()
+foreach(name IN LISTS REQUIRED)
+  if(NOT name IN_LIST names)
+    message(FATAL_ERROR "${DLL} does not export ${name} (exports: ${names})")
+  endif()
+endforeach()
 
 string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${dump}")
 list(TRANSFORM imports REPLACE "DLL Name: " "")
