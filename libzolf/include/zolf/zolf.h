@@ -243,7 +243,7 @@ typedef struct zolf_file_facts {
     int64_t reserved[8];
 } zolf_file_facts;
 
-/* Opens `path` (UTF-8 on Windows) for zolf_file_facts. NULL, with
+/* Opens `path` (UTF-8 on Windows) for zolf_file_get_facts. NULL, with
  * ZOLF_ERROR_CANNOT_OPEN, when it cannot be opened or read. */
 ZOLF_API zolf_file *zolf_file_open(const char *path, zolf_status *status);
 
@@ -252,7 +252,7 @@ ZOLF_API zolf_file *zolf_file_open(const char *path, zolf_status *status);
 ZOLF_API zolf_file *zolf_file_open_io(const zolf_io *io, void *user, zolf_status *status);
 
 /* Fills *facts; 0 on success, -1 for a NULL argument. */
-ZOLF_API int zolf_file_facts(const zolf_file *file, zolf_file_facts *facts);
+ZOLF_API int zolf_file_get_facts(const zolf_file *file, zolf_file_facts *facts);
 
 /* Why the file is not a complete ZOLF stream, in a few words, e.g. "its
  * data chunk runs to the end of the file: there is no ZOLF extension"; ""
