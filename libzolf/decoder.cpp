@@ -52,7 +52,7 @@ zolf_mixer mixerOf(const StreamHeader& header)
 
 void describe(const zolf_decoder& decoder, zolf_stream_info& info)
 {
-    const zolf::StreamDecoder& stream = decoder.reader.geometry();
+    const zolf::OutputGeometry& stream = decoder.reader.geometry();
     const zolf::StreamLength length = zolf::streamLength(decoder.header);
     info = zolf_stream_info{};
     info.base_rate = static_cast<int>(decoder.header.sampleRate);

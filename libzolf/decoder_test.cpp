@@ -302,7 +302,7 @@ TEST(LibzolfStatus, EveryStatusHasItsOwnReason)
             continue;
         EXPECT_TRUE(seen.emplace(reason, s).second) << s << " and " << seen[reason] << ": " << reason;
     }
-    EXPECT_EQ(seen.size(), 33u);
+    EXPECT_EQ(seen.size(), 36u);
     EXPECT_STREQ(zolf_version_string(), ZOLF_VERSION_STRING);
 }
 

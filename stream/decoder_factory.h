@@ -7,6 +7,7 @@
 #include "platform/file.h"
 #include "stream/ireader.h"
 #include "stream/stream_header.h"
+#include "stream/super_frame_reader.h"
 #include "superframe/decoder_parameters.h"
 
 namespace zolf {
@@ -53,18 +54,29 @@ OpenFault checkDecoderGeometry(const StreamHeader& header, const ZOLFover::Decod
 std::uint64_t decoderStorageBytes(const StreamHeader& header, const ZOLFover::DecoderParameters& parameters,
                                   std::uint32_t outputBytes);
 
-struct OpenedDecoder {
-    std::unique_ptr<IReader> reader;
+// A reader made for a stream, or why none could be.
+template <typename Reader>
+struct OpenedReader {
+    std::unique_ptr<Reader> reader;
     OpenFault fault = OpenFault::none;
 };
 
-// What openDecoder does, with the reason when it produces no decoder. May
-// throw std::bad_alloc.
+using OpenedDecoder = OpenedReader<IReader>;
+
+// What openDecoder does, with the reason when it produces no decoder: the
+// file is parsed afresh, and the reader chosen by `bitsPerSample` and
+// `outputBits`. May throw std::bad_alloc.
 OpenedDecoder openStreamDecoder(const std::filesystem::path& fileName, int upsampleFactor, int bitsPerSample,
                                 int outputBits);
 
 // The same for a stream read through `file`, which the decoder keeps and
 // reads from its start.
 OpenedDecoder openStreamDecoder(platform::File file, int upsampleFactor, int bitsPerSample, int outputBits);
+
+// A reader by super-frame index of the stream of `header`, parsed from
+// `file` before, which the reader keeps: its super-frames are those of this
+// header, whatever the file holds by now. May throw std::bad_alloc.
+OpenedReader<ISuperFrameReader> openSuperFrameReader(platform::File file, const StreamHeader& header,
+                                                     std::uint32_t upsampleFactor, int outputBits);
 
 } // namespace zolf

@@ -184,15 +184,17 @@ TEST(ZOLFoverWAVE, ReadWithNothingToFillReturnsZeroAndDecodesNothing)
 TEST(ZOLFoverWAVE, SeekMovesToTheStartOfTheSuperFrameHoldingThePosition)
 {
     struct SeekCase {
-        std::int32_t position;
-        std::int32_t landsAt;
+        std::int64_t position;
+        std::int64_t landsAt;
         int superFrame; // -1: the next read ends the stream
     };
     // Super-frames of 8 output samples; the stream ends at 24.
     const SeekCase cases[] = {
         {0, 0, 0},   {7, 0, 0},     {8, 8, 1},       {15, 8, 1},         {16, 16, 2},
         {23, 16, 2}, {24, 24, -1},  {1000, 1000, -1}, {INT32_MAX, INT32_MAX - 7, -1},
+        {std::int64_t{1} << 32, std::int64_t{1} << 32, -1}, {INT64_MAX, INT64_MAX - 7, -1},
         {-5, 0, 0}, // before the start: the start
+        {INT64_MIN, 0, 0},
     };
     const FlatStream stream;
     auto reader = openReader<short, short>(writeFlatStream("flat.wav"), 1, 16);
@@ -220,7 +222,7 @@ TEST(ZOLFoverWAVE, UpsamplingStretchesBlocksAndPositions)
     for (std::uint32_t factor : {1u, 2u, 4u}) {
         SCOPED_TRACE(factor);
         auto reader = openReader<short, short>(path, factor, 16);
-        const auto s = static_cast<std::int32_t>(FlatStream::base * factor);
+        const auto s = static_cast<std::int64_t>(FlatStream::base * factor);
         EXPECT_EQ(reader->getTotalSamples(), 3 * s);
         for (std::size_t k = 0; k < 3; ++k)
             EXPECT_EQ(readOnce(*reader, 1 << 12), stream.expected(k, factor)) << k;
@@ -306,7 +308,7 @@ TEST(ZOLFoverWAVE, DataFramesPastTheLastWholeSuperFrameAreCountedButNotDecoded)
     for (std::uint32_t factor : {1u, 2u}) {
         auto reader = openReader<short, short>(path, factor, 16);
         EXPECT_EQ(reader->getSuperFrameCount(), 2u);
-        EXPECT_EQ(reader->getTotalSamples(), static_cast<std::int32_t>(21 * factor));
+        EXPECT_EQ(reader->getTotalSamples(), static_cast<std::int64_t>(21 * factor));
         EXPECT_EQ(readOnce(*reader, 1 << 12), stream.expected(0, factor));
         EXPECT_EQ(readOnce(*reader, 1 << 12), stream.expected(1, factor));
         std::uint8_t buffer[64];
