@@ -14,6 +14,7 @@
 #include "stream/stream_description.h"
 #include "stream/stream_parser.h"
 #include "stream/zolf_over_wave.h"
+#include "tests/support/long_stream.h"
 #include "tests/support/random_stream.h"
 #include "tests/support/zolf_file_builder.h"
 
@@ -397,6 +398,36 @@ TEST(ReadDecoder, TheHandleNamesWhyAReadEndedUntilASuperFrameDecodes)
         EXPECT_EQ(readDecoder(buffer, sizeof buffer, handle), step.read);
         EXPECT_EQ(handle->getLastFault(), step.fault) << ZOLFover::describeFault(step.fault);
     }
+    closeDecoder(handle);
+}
+
+// A stream of 2056 super-frames of 2^20 output samples at factor 2^17 (a
+// base rate of 1 Hz played at 131072 Hz): 2^31 + 2^23 samples in all.
+TEST(HandleOperations, LengthAndSeeksGoPast2To31Samples)
+{
+    constexpr int factor = 1 << 17;
+    constexpr std::int64_t superFrame = std::int64_t{8} * factor;
+    zolftest::LongStreamOptions options;
+    options.superFrames = 2056;
+    const auto path = writeTempFile(buildZolfFile(zolftest::longStream(options)), "long.wav");
+    IReader* handle = nullptr;
+    openDecoder(path, factor, 16, 32, &handle);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(handle->getTotalSamples(), 2056 * superFrame);
+    EXPECT_EQ(getLengthMs(handle, factor), 16448000);
+
+    constexpr std::int64_t past = (std::int64_t{1} << 31) + (1 << 20) + 7; // in super-frame 2049
+    EXPECT_EQ(seekDecoder(past, handle), 2049 * superFrame);
+    Bytes frames(8 * 4 * 2); // eight frames of two 32-bit samples
+    ASSERT_EQ(readDecoder(frames.data(), static_cast<int>(frames.size()), handle), static_cast<int>(frames.size()));
+    std::vector<std::int32_t> expected;
+    for (int i = 0; i < 8; ++i) {
+        expected.push_back(zolftest::longStreamSample(0, 2049 * 8) * 65536);
+        expected.push_back(zolftest::longStreamSample(1, 2049 * 8) * 65536);
+    }
+    EXPECT_EQ(frames, pcm(expected, 4));
+    EXPECT_EQ(seekDecoder(2056 * superFrame, handle), 2056 * superFrame);
+    EXPECT_EQ(readDecoder(frames.data(), static_cast<int>(frames.size()), handle), -1);
     closeDecoder(handle);
 }
 

@@ -215,6 +215,30 @@ TEST(ZOLFoverWAVE, SeekMovesToTheStartOfTheSuperFrameHoldingThePosition)
     }
 }
 
+// By index, in any order, into the caller's buffer: exactly one
+// super-frame's bytes, and the reader's own position is left alone.
+TEST(ZOLFoverWAVE, DecodesAnySuperFrameByIndexIntoTheCallersBuffer)
+{
+    const FlatStream stream;
+    auto reader = openReader<short, short>(writeFlatStream("flat.wav"), 2, 16);
+    ISuperFrameReader& byIndex = *reader;
+    const std::uint32_t bytes = byIndex.getOutputGeometry().superFrameBytes();
+    ASSERT_EQ(bytes, stream.expected(0, 2).size());
+    for (const std::uint64_t k : {2u, 0u, 1u, 2u}) {
+        SCOPED_TRACE(k);
+        Bytes buffer(bytes + 8, 0xCC);
+        ASSERT_EQ(byIndex.decodeSuperFrameAt(k, buffer.data()), DecodeFault::none);
+        EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + bytes), stream.expected(k, 2));
+        EXPECT_EQ(Bytes(buffer.begin() + bytes, buffer.end()), Bytes(8, 0xCC));
+    }
+    Bytes buffer(bytes);
+    for (const std::uint64_t k : {std::uint64_t{3}, std::uint64_t{1} << 32, UINT64_MAX})
+        EXPECT_EQ(byIndex.decodeSuperFrameAt(k, buffer.data()), DecodeFault::endOfStream) << k;
+    EXPECT_EQ(byIndex.decodeSuperFrameAt(0, nullptr), DecodeFault::decodingError);
+    EXPECT_EQ(reader->getSuperFrameIndex(), 0u);
+    EXPECT_EQ(readOnce(*reader, 1 << 12), stream.expected(0, 2));
+}
+
 TEST(ZOLFoverWAVE, UpsamplingStretchesBlocksAndPositions)
 {
     const FlatStream stream;
