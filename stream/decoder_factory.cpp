@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "format/output_defaults.h"
 #include "platform/file.h"
 #include "reconstruction/fractal_item.h"
 #include "reconstruction/zolf_decoder.h"
@@ -123,6 +124,25 @@ OpenFault checkDecoderGeometry(const StreamHeader& header, const ZOLFover::Decod
     if (decoderBytes(p, superFrame, blocks, outputBytes) > maxDecoderBytes)
         return OpenFault::geometryTooLarge;
     return OpenFault::none;
+}
+
+OpenFault checkDecoderAt(const StreamHeader& header, std::uint32_t upsampleFactor, int outputBits)
+{
+    const std::uint32_t outputBytes = outputBytesPerSample(header.bitsPerSample, outputBits);
+    if (outputBytes == 0)
+        return OpenFault::unsupportedSampleWidth;
+    return checkDecoderGeometry(
+        header, decoderParametersFor(header, upsampleFactor, static_cast<std::uint32_t>(header.bitsPerSample)),
+        outputBytes);
+}
+
+std::vector<std::uint32_t> renderableFactors(const StreamHeader& header, int outputBits)
+{
+    std::vector<std::uint32_t> factors;
+    for (std::uint32_t factor : factorsUpToDefaultRate(header.sampleRate))
+        if (checkDecoderAt(header, factor, outputBits) == OpenFault::none)
+            factors.push_back(factor);
+    return factors;
 }
 
 std::uint64_t decoderStorageBytes(const StreamHeader& header, const ZOLFover::DecoderParameters& p,

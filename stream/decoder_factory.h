@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "platform/file.h"
 #include "stream/ireader.h"
@@ -48,6 +49,15 @@ std::uint32_t outputBytesPerSample(int bitsPerSample, int outputBits);
 // maxDecoderBytes.
 OpenFault checkDecoderGeometry(const StreamHeader& header, const ZOLFover::DecoderParameters& parameters,
                                std::uint32_t outputBytes);
+
+// Why a decoder of the stream of `header` could not be built at this factor
+// with output samples of `outputBits` (none when it could), the stream's
+// own width deciding the reader.
+OpenFault checkDecoderAt(const StreamHeader& header, std::uint32_t upsampleFactor, int outputBits);
+
+// The factors of factorsUpToDefaultRate at which checkDecoderAt lets a
+// decoder be built, in rising order.
+std::vector<std::uint32_t> renderableFactors(const StreamHeader& header, int outputBits);
 
 // About how many bytes a decoder of these parameters allocates, at most
 // maxDecoderBytes; 0 when checkDecoderGeometry refuses them.

@@ -209,8 +209,10 @@ typedef struct zolf_file_facts {
     int byte_rate;
     int block_align;
     int bits_per_sample;
-    /* The bytes the data chunk announces, and how many of them the file
-     * holds: fewer when the file is cut short. */
+    /* 1 when the walk found a data chunk (which may announce no bytes), and
+     * then the bytes it announces and how many of them the file holds:
+     * fewer when the file is cut short. */
+    int has_data_chunk;
     int64_t data_bytes;
     int64_t data_bytes_held;
 
@@ -237,7 +239,9 @@ typedef struct zolf_file_facts {
     double duration_seconds;
     /* The factors, up to ZOLF_DEFAULT_MAX_RATE (or 1), at which a decoder
      * with the default output width can be built: bit k for factor 2^k.
-     * When there is none, decoder_status says why not at factor 1. */
+     * When there is none, decoder_status says why not at factor 1
+     * (ZOLF_ERROR_NOT_ZOLF for a file that is not a ZOLF stream); ZOLF_OK
+     * when there is one. */
     uint32_t factors;
     zolf_status decoder_status;
     int64_t reserved[8];
