@@ -36,7 +36,8 @@ std::string_view describeOpenFault(OpenFault fault);
 // file's words must not make the player allocate without bound.
 constexpr std::uint64_t maxDecoderBytes = std::uint64_t{1} << 30;
 
-// The construction values for a stream, as the handle operations fill them.
+// The construction values of a decoder of the stream at this factor, with
+// stored samples of `bitsPerSample`.
 ZOLFover::DecoderParameters decoderParametersFor(const StreamHeader& header, std::uint32_t upsampleFactor,
                                                  std::uint32_t bitsPerSample);
 
