@@ -123,7 +123,7 @@ void BM_DecodeStreamThreads(benchmark::State& state)
     std::int64_t frames = 0;
     for (auto _ : state) {
         zolf::ParallelDecoder decoder(file.path, header, factor, 32, threads);
-        const zolf::StreamDecoder& stream = decoder.geometry();
+        const zolf::OutputGeometry& stream = decoder.geometry();
         output.resize(stream.superFrameCount() * stream.superFrameBytes());
         faults.resize(stream.superFrameCount());
         decoder.decodeRun(0, stream.superFrameCount(), output.data(), faults.data());

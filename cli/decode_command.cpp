@@ -22,23 +22,20 @@ namespace zolfcli {
 namespace {
 
 // The error the decode ends with when a run did not decode whole: its first
-// super-frame that failed, or else the first one not reached. A stream has
-// had everything before that run.
+// super-frame that failed. A stream has had everything before that run.
 std::optional<std::string> undecodedRun(const DecodeOptions& options, std::uint64_t first, std::uint64_t count,
-                                        std::uint64_t reached, std::uint64_t total,
-                                        const std::vector<ZOLFover::DecodeFault>& faults, bool toStream)
+                                        std::uint64_t total, const std::vector<ZOLFover::DecodeFault>& faults,
+                                        bool toStream)
 {
-    const auto end = faults.begin() + static_cast<std::ptrdiff_t>(reached);
+    const auto end = faults.begin() + static_cast<std::ptrdiff_t>(count);
     const auto failed = std::find_if(faults.begin(), end, [](ZOLFover::DecodeFault f) {
         return f != ZOLFover::DecodeFault::none;
     });
-    if (failed == end && reached == count)
+    if (failed == end)
         return std::nullopt;
-    const std::string reason = failed != end ? std::string(ZOLFover::describeFault(*failed))
-                                             : std::string("a seek cannot reach it");
     return displayName(options.input) + ": " +
            zolf::undecodedSuperFrameMessage(first + static_cast<std::uint64_t>(failed - faults.begin()), total,
-                                            reason) +
+                                            ZOLFover::describeFault(*failed)) +
            (toStream ? "; the output stream ends before it" : "; no output written") +
            " (zolf verify lists every bad super-frame)";
 }
@@ -47,23 +44,21 @@ std::optional<std::string> undecodedRun(const DecodeOptions& options, std::uint6
 // 128, wider ones signed around 0.
 std::uint8_t silenceByte(int outputBits) { return outputBits == 8 ? 0x80 : 0x00; }
 
-// With --keep-going, a super-frame that did not decode, or was not reached,
-// becomes silence of its length. Returns a line naming each one.
+// With --keep-going, a super-frame that did not decode becomes silence of
+// its length. Returns a line naming each one.
 std::vector<std::string> silenceUndecoded(const DecodeOptions& options, std::uint64_t first, std::uint64_t count,
-                                          std::uint64_t reached, std::uint64_t total,
-                                          const std::vector<ZOLFover::DecodeFault>& faults, std::uint8_t* buffer,
-                                          std::uint64_t superFrameBytes, int outputBits)
+                                          std::uint64_t total, const std::vector<ZOLFover::DecodeFault>& faults,
+                                          std::uint8_t* buffer, std::uint64_t superFrameBytes, int outputBits)
 {
     std::vector<std::string> lines;
     for (std::uint64_t i = 0; i < count; ++i) {
         const ZOLFover::DecodeFault fault = faults[static_cast<std::size_t>(i)];
-        if (i < reached && fault == ZOLFover::DecodeFault::none)
+        if (fault == ZOLFover::DecodeFault::none)
             continue;
         std::fill_n(buffer + i * superFrameBytes, superFrameBytes, silenceByte(outputBits));
-        const std::string reason =
-            i < reached ? std::string(ZOLFover::describeFault(fault)) : std::string("a seek cannot reach it");
         lines.push_back("zolf: " + displayName(options.input) + ": " +
-                        zolf::undecodedSuperFrameMessage(first + i, total, reason) + "; written as silence");
+                        zolf::undecodedSuperFrameMessage(first + i, total, ZOLFover::describeFault(fault)) +
+                        "; written as silence");
     }
     return lines;
 }
@@ -89,7 +84,7 @@ int runDecode(const DecodeOptions& options, std::ostream& out)
     refuseToReplaceInput(options);
 
     const auto decoder = openStreamDecoders(facts, factor, outputBits, options.threads);
-    const zolf::StreamDecoder& stream = decoder->geometry();
+    const zolf::OutputGeometry& stream = decoder->geometry();
     const std::uint64_t superFrameBytes = stream.superFrameBytes();
     const std::uint64_t total = stream.superFrameCount();
     // A stream that records its length ends inside its last super-frame.
@@ -118,16 +113,16 @@ int runDecode(const DecodeOptions& options, std::ostream& out)
     for (std::uint64_t first = 0; first < total;) {
         const std::uint64_t count = std::min(perWrite, total - first);
         std::uint8_t* buffer = queue.acquire();
-        const std::uint64_t reached = decoder->decodeRun(first, count, buffer, faults.data());
+        decoder->decodeRun(first, count, buffer, faults.data());
         if (options.keepGoing) {
-            const std::vector<std::string> lines = silenceUndecoded(options, first, count, reached, total, faults,
-                                                                    buffer, superFrameBytes, stream.outputBits());
+            const std::vector<std::string> lines = silenceUndecoded(options, first, count, total, faults, buffer,
+                                                                    superFrameBytes, stream.outputBits());
             if (!lines.empty())
                 progress.finish();
             for (const std::string& line : lines)
                 std::cerr << line << '\n';
             silenced += lines.size();
-        } else if (const auto error = undecodedRun(options, first, count, reached, total, faults, file.isStream())) {
+        } else if (const auto error = undecodedRun(options, first, count, total, faults, file.isStream())) {
             progress.finish();
             throw inputError(*error);
         }

@@ -26,7 +26,7 @@ int runVerify(const VerifyOptions& options, std::ostream& out)
         withFileName(options.input, [&] { return chooseFactor(facts.header.sampleRate, options.rate); });
     const int outputBits = zolf::defaultOutputBits(facts.header.bitsPerSample);
     const auto decoder = openStreamDecoders(facts, factor, outputBits, options.threads);
-    const zolf::StreamDecoder& stream = decoder->geometry();
+    const zolf::OutputGeometry& stream = decoder->geometry();
 
     const double audioSeconds = static_cast<double>(facts.superFrameCount * facts.samplesPerSuperFrame) /
                                 static_cast<double>(facts.header.sampleRate);
@@ -37,23 +37,15 @@ int runVerify(const VerifyOptions& options, std::ostream& out)
     const std::uint64_t perRun = superFramesPerThreadRun * decoder->threadCount();
     std::vector<ZOLFover::DecodeFault> faults(static_cast<std::size_t>(std::min(perRun, total)));
     std::uint64_t bad = 0;
-    std::uint64_t unchecked = 0;
     for (std::uint64_t first = 0; first < total;) {
         const std::uint64_t count = std::min(perRun, total - first);
-        const std::uint64_t reached = decoder->decodeRun(first, count, nullptr, faults.data());
-        for (std::uint64_t i = 0; i < reached; ++i) {
+        decoder->decodeRun(first, count, nullptr, faults.data());
+        for (std::uint64_t i = 0; i < count; ++i) {
             if (faults[i] == ZOLFover::DecodeFault::none)
                 continue;
             ++bad;
             progress.finish();
             out << name << ": super-frame " << first + i << ": " << ZOLFover::describeFault(faults[i]) << '\n';
-        }
-        if (reached < count) {
-            const std::uint64_t from = first + reached;
-            out << name << ": super-frames " << from << " to " << total - 1
-                << " lie beyond the reach of a seek and were not checked\n";
-            unchecked = total - from;
-            break;
         }
         first += count;
         progress.update(static_cast<double>(first) / static_cast<double>(total));
@@ -63,15 +55,12 @@ int runVerify(const VerifyOptions& options, std::ostream& out)
     if (facts.header.trueLengthIgnored != 0)
         out << name << ": its length chunk does not fit the stream and is ignored: every whole super-frame is "
                        "output, padding included\n";
-    if (bad == 0 && unchecked == 0) {
+    if (bad == 0) {
         out << name << ": all " << total << " super-frames decode cleanly at " << stream.sampleRate() << " Hz\n";
         return exitSuccess;
     }
     out << name << ": " << bad << " of " << total << " super-frames cannot be decoded at " << stream.sampleRate()
-        << " Hz";
-    if (unchecked != 0)
-        out << ", " << unchecked << " not checked";
-    out << '\n';
+        << " Hz\n";
     return exitBadInput;
 }
 

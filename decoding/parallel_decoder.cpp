@@ -2,23 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <limits>
 #include <system_error>
 #include <utility>
 
 namespace zolf {
-
-namespace {
-
-// Lowers `value` to `candidate` unless it is lower already.
-void lowerTo(std::atomic<std::uint64_t>& value, std::uint64_t candidate)
-{
-    std::uint64_t seen = value.load();
-    while (candidate < seen && !value.compare_exchange_weak(seen, candidate)) {
-    }
-}
-
-} // namespace
 
 struct ParallelDecoder::Run {
     std::uint64_t first = 0;
@@ -27,8 +14,6 @@ struct ParallelDecoder::Run {
     ZOLFover::DecodeFault* faults = nullptr;
     // The next super-frame of the run to be taken, counted from `first`.
     std::atomic<std::uint64_t> next{0};
-    // The first super-frame of the run that no decoder could reach.
-    std::atomic<std::uint64_t> unreachableFrom{std::numeric_limits<std::uint64_t>::max()};
 };
 
 template <typename OpenDecoder>
@@ -50,13 +35,13 @@ void ParallelDecoder::start(unsigned threadCount, const OpenDecoder& open)
 ParallelDecoder::ParallelDecoder(const std::filesystem::path& file, const StreamHeader& header,
                                  std::uint32_t upsampleFactor, int outputBits, unsigned threadCount)
 {
-    start(threadCount, [&] { return std::make_unique<StreamDecoder>(file, header, upsampleFactor, outputBits); });
+    start(threadCount, [&] { return std::make_unique<IndexedDecoder>(file, header, upsampleFactor, outputBits); });
 }
 
 ParallelDecoder::ParallelDecoder(const std::shared_ptr<platform::ByteSource>& source, const StreamHeader& header,
                                  std::uint32_t upsampleFactor, int outputBits, unsigned threadCount)
 {
-    start(threadCount, [&] { return std::make_unique<StreamDecoder>(source, header, upsampleFactor, outputBits); });
+    start(threadCount, [&] { return std::make_unique<IndexedDecoder>(source, header, upsampleFactor, outputBits); });
 }
 
 ParallelDecoder::~ParallelDecoder()
@@ -70,8 +55,8 @@ ParallelDecoder::~ParallelDecoder()
         thread.join();
 }
 
-std::uint64_t ParallelDecoder::decodeRun(std::uint64_t first, std::uint64_t count, std::uint8_t* destination,
-                                         ZOLFover::DecodeFault* faults)
+void ParallelDecoder::decodeRun(std::uint64_t first, std::uint64_t count, std::uint8_t* destination,
+                                ZOLFover::DecodeFault* faults)
 {
     Run run;
     run.first = first;
@@ -102,24 +87,17 @@ std::uint64_t ParallelDecoder::decodeRun(std::uint64_t first, std::uint64_t coun
         std::rethrow_exception(own);
     if (theirs)
         std::rethrow_exception(theirs);
-    return std::min(run.unreachableFrom.load(), count);
 }
 
-// Takes super-frames of the run until none is left. A decoder reads on
-// from where it stopped and seeks only when its next super-frame is not the
-// one it took; after a failure it stays at the failed super-frame.
+// Takes super-frames of the run until none is left, each by its index: a
+// decoder goes from one to any other at no cost.
 void ParallelDecoder::work(Worker& worker, Run& run)
 {
-    const std::uint32_t bytes = worker.decoder->superFrameBytes();
+    const std::uint32_t bytes = worker.decoder->geometry().superFrameBytes();
     for (;;) {
         const std::uint64_t i = run.next.fetch_add(1);
-        if (i >= run.count || i >= run.unreachableFrom.load())
+        if (i >= run.count)
             return;
-        const std::uint64_t k = run.first + i;
-        if (worker.nextSuperFrame != k && !worker.decoder->seekToSuperFrame(k)) {
-            lowerTo(run.unreachableFrom, i);
-            return;
-        }
         std::uint8_t* target = run.destination != nullptr ? run.destination + i * bytes : nullptr;
         if (target == nullptr) {
             // Left unfilled: a page of it is touched only when decoded into.
@@ -127,8 +105,7 @@ void ParallelDecoder::work(Worker& worker, Run& run)
                 worker.discard = std::unique_ptr<std::uint8_t[]>(new std::uint8_t[bytes]);
             target = worker.discard.get();
         }
-        const bool decoded = worker.decoder->decodeNext(target, run.faults[i]);
-        worker.nextSuperFrame = decoded ? k + 1 : k;
+        run.faults[i] = worker.decoder->decode(run.first + i, target);
     }
 }
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "decoding/stream_decoder.h"
+#include "decoding/indexed_decoder.h"
 #include "stream/stream_header.h"
 #include "superframe/decode_fault.h"
 
@@ -34,24 +34,21 @@ public:
     ParallelDecoder& operator=(const ParallelDecoder&) = delete;
 
     // The output format and super-frame geometry, the same for every decoder.
-    const StreamDecoder& geometry() const { return *workers.front().decoder; }
+    const OutputGeometry& geometry() const { return workers.front().decoder->geometry(); }
     unsigned threadCount() const { return static_cast<unsigned>(workers.size()); }
 
     // Decodes super-frames first ... first + count - 1: super-frame
     // first + i into destination + i x superFrameBytes() (or nowhere, when
     // destination is null) and its fault, none when it decoded, into
-    // faults[i]. Returns how many of them, from the first on, were reached;
-    // fewer than `count` only when a single decoder must seek past a bad
-    // super-frame to a position that a seek cannot reach.
-    std::uint64_t decodeRun(std::uint64_t first, std::uint64_t count, std::uint8_t* destination,
-                            ZOLFover::DecodeFault* faults);
+    // faults[i].
+    void decodeRun(std::uint64_t first, std::uint64_t count, std::uint8_t* destination,
+                   ZOLFover::DecodeFault* faults);
 
 private:
     struct Run;
     struct Worker {
-        std::unique_ptr<StreamDecoder> decoder;
+        std::unique_ptr<IndexedDecoder> decoder;
         std::unique_ptr<std::uint8_t[]> discard; // destination when the caller gives none
-        std::uint64_t nextSuperFrame = 0;        // what the decoder reads next without a seek
     };
 
     // Opens `threads` decoders made by `open`, at least one, and starts

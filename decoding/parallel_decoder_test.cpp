@@ -66,7 +66,7 @@ TEST(ParallelDecoder, DeliversTheBytesOfOneDecoderReadingInOrder)
         std::vector<DecodeFault> faults(Streams::superFrames, DecodeFault::decodingError);
         for (std::uint64_t first = 0, run = 1; first < Streams::superFrames; first += run, run += 2) {
             const std::uint64_t count = std::min<std::uint64_t>(run, Streams::superFrames - first);
-            EXPECT_EQ(decoder.decodeRun(first, count, decoded.data() + first * bytes, faults.data() + first), count);
+            decoder.decodeRun(first, count, decoded.data() + first * bytes, faults.data() + first);
         }
         EXPECT_TRUE(decoded == expected) << threads << " threads";
         EXPECT_TRUE(std::all_of(faults.begin(), faults.end(), [](DecodeFault f) { return f == DecodeFault::none; }))
@@ -83,8 +83,8 @@ TEST(ParallelDecoder, ReportsEachBadSuperFrameAndDecodesTheOthers)
         zolf::ParallelDecoder decoder(streams.damaged, header, 2, 16, threads);
         const std::uint32_t bytes = decoder.geometry().superFrameBytes();
         zolftest::Bytes decoded(clean.size());
-        std::vector<DecodeFault> faults(Streams::superFrames);
-        ASSERT_EQ(decoder.decodeRun(0, Streams::superFrames, decoded.data(), faults.data()), Streams::superFrames);
+        std::vector<DecodeFault> faults(Streams::superFrames, DecodeFault::decodingError);
+        decoder.decodeRun(0, Streams::superFrames, decoded.data(), faults.data());
         for (std::uint64_t k = 0; k < Streams::superFrames; ++k) {
             if (isDamaged(k)) {
                 EXPECT_EQ(faults[k], DecodeFault::codesPastData) << "super-frame " << k << ", " << threads;
@@ -95,14 +95,14 @@ TEST(ParallelDecoder, ReportsEachBadSuperFrameAndDecodesTheOthers)
                 << "super-frame " << k << ", " << threads;
         }
         // A run checked without its output, as verify does.
-        std::vector<DecodeFault> checked(5);
-        ASSERT_EQ(decoder.decodeRun(6, 5, nullptr, checked.data()), 5u);
+        std::vector<DecodeFault> checked(5, DecodeFault::decodingError);
+        decoder.decodeRun(6, 5, nullptr, checked.data());
         for (std::uint64_t i = 0; i < 5; ++i)
             EXPECT_EQ(checked[i] != DecodeFault::none, isDamaged(6 + i)) << "super-frame " << 6 + i;
     }
 }
 
-// The reason the handle operations gave, with no second decoder to ask.
+// The reason the first decoder was refused, with no second one to ask.
 TEST(ParallelDecoder, AStreamNoDecoderOpensForThrowsItsRefusal)
 {
     zolftest::ZolfFileLayout layout = Streams::makeLayout();

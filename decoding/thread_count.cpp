@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "decoding/stream_decoder.h"
 #include "format/chunks.h"
 #include "format/zolf_words.h"
 #include "platform/available_cores.h"
@@ -27,8 +26,6 @@ std::uint64_t decoderBytesFor(const StreamHeader& header, std::uint32_t upsample
 
 unsigned chooseThreadCount(const ThreadLimits& limits)
 {
-    if (!limits.everySuperFrameSeekable)
-        return 1;
     std::uint64_t count = limits.requested != 0 ? limits.requested : std::max(1u, limits.cores);
     count = std::min({count, limits.superFrames, maxThreads});
     if (limits.bytesPerDecoder > 0)
@@ -46,9 +43,6 @@ unsigned decoderThreadsFor(const StreamHeader& header, std::uint32_t upsampleFac
     limits.cores = platform::availableCores();
     limits.superFrames = superFrames;
     limits.bytesPerDecoder = decoderBytesFor(header, upsampleFactor, outputBits);
-    const std::uint64_t lastStart =
-        superFrames == 0 ? 0 : (superFrames - 1) * baseSamplesPerSuperFrame(header.zolfWords) * upsampleFactor;
-    limits.everySuperFrameSeekable = StreamDecoder::seekReaches(lastStart);
     return chooseThreadCount(limits);
 }
 

@@ -15,9 +15,6 @@ struct ThreadLimits {
     unsigned cores = 0;     // what the system reports; 0 when it does not know
     std::uint64_t superFrames = 0;
     std::uint64_t bytesPerDecoder = 0;
-    // Whether a decoder can seek to the start of every super-frame; threads
-    // take super-frames out of order, so without that only one reads on.
-    bool everySuperFrameSeekable = true;
 };
 
 // How many decoders to run side by side: the requested number or one per

@@ -16,17 +16,16 @@ TEST(ChooseThreadCount, TakesTheRequestOrTheCoresWithinTheLimits)
         ThreadLimits limits;
         unsigned expected;
     } cases[] = {
-        {"one per core", {0, 8, 100, mib, true}, 8},
-        {"the request", {3, 8, 100, mib, true}, 3},
-        {"more than the cores when asked", {12, 8, 100, mib, true}, 12},
-        {"cores unknown", {0, 0, 100, mib, true}, 1},
-        {"no more than super-frames", {0, 8, 5, mib, true}, 5},
-        {"an empty stream", {0, 8, 0, mib, true}, 1},
-        {"the memory budget", {0, 8, 100, zolf::decoderMemoryBudget / 3, true}, 3},
-        {"one decoder fills the budget", {4, 8, 100, zolf::decoderMemoryBudget, true}, 1},
-        {"storage unknown", {0, 8, 100, 0, true}, 8},
-        {"positions a seek cannot reach", {0, 8, 100, mib, false}, 1},
-        {"at most 256", {0, 1000, 5000, mib, true}, 256},
+        {"one per core", {0, 8, 100, mib}, 8},
+        {"the request", {3, 8, 100, mib}, 3},
+        {"more than the cores when asked", {12, 8, 100, mib}, 12},
+        {"cores unknown", {0, 0, 100, mib}, 1},
+        {"no more than super-frames", {0, 8, 5, mib}, 5},
+        {"an empty stream", {0, 8, 0, mib}, 1},
+        {"the memory budget", {0, 8, 100, zolf::decoderMemoryBudget / 3}, 3},
+        {"one decoder fills the budget", {4, 8, 100, zolf::decoderMemoryBudget}, 1},
+        {"storage unknown", {0, 8, 100, 0}, 8},
+        {"at most 256", {0, 1000, 5000, mib}, 256},
     };
     for (const auto& c : cases)
         EXPECT_EQ(chooseThreadCount(c.limits), c.expected) << c.name;

@@ -119,8 +119,8 @@ ZOLFover::DecodeFault firstFault(const std::filesystem::path& file, const Stream
     zolf::ParallelDecoder decoder(file, header, factor, zolf::defaultOutputBits(header.bitsPerSample), 1);
     const std::uint64_t total = decoder.geometry().superFrameCount();
     std::vector<ZOLFover::DecodeFault> faults(static_cast<std::size_t>(total));
-    const std::uint64_t reached = decoder.decodeRun(0, total, nullptr, faults.data());
-    for (std::uint64_t k = 0; k < reached; ++k) {
+    decoder.decodeRun(0, total, nullptr, faults.data());
+    for (std::uint64_t k = 0; k < total; ++k) {
         if (faults[k] != ZOLFover::DecodeFault::none)
             return faults[k];
     }

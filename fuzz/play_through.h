@@ -187,7 +187,7 @@ inline std::string readPass(IReader* handle, const PlayPattern& pattern, std::ui
 }
 
 // A seek to `target` lands at or before it, never before the start.
-inline std::string seekWithin(IReader* handle, int target, int& moved)
+inline std::string seekWithin(IReader* handle, std::int64_t target, std::int64_t& moved)
 {
     moved = seekDecoder(target, handle);
     if (moved < 0 || moved > target)
@@ -197,14 +197,11 @@ inline std::string seekWithin(IReader* handle, int target, int& moved)
 
 // The stream's geometry as the play needs it.
 struct PlayGeometry {
-    std::int32_t total = 0;                 // output samples per channel
-    bool bounded = false;                   // total is below the saturation of getTotalSamples
+    std::int64_t total = 0;                 // output samples per channel
     std::uint64_t frameBytes = 0;           // output bytes of one sample of every channel
     std::uint64_t superFrameSamples = 0;    // output samples per channel of one super-frame
     std::uint64_t bytesFrom(std::int64_t position) const
     {
-        if (!bounded)
-            return UINT64_MAX;
         return position >= total ? 0 : static_cast<std::uint64_t>(total - position) * frameBytes;
     }
 };
@@ -217,7 +214,7 @@ inline std::string playPasses(IReader* handle, const PlayGeometry& g, const Play
                               std::uint64_t partBytes, std::vector<std::uint8_t>& buffer,
                               std::vector<std::uint8_t>* firstBytes, bool& firstEnded)
 {
-    const bool whole = g.bounded && withinTwoParts(g.bytesFrom(0), partBytes);
+    const bool whole = withinTwoParts(g.bytesFrom(0), partBytes);
     const std::uint64_t stopAfter = whole ? UINT64_MAX : partBytes;
     PassResult first;
     first.kept = firstBytes;
@@ -231,17 +228,17 @@ inline std::string playPasses(IReader* handle, const PlayGeometry& g, const Play
     if (problem.empty() && (again.bytes != first.bytes || again.fingerprint != first.fingerprint))
         problem = "a second pass from the start delivered other bytes (" + std::to_string(first.bytes) + ", then " +
                   std::to_string(again.bytes) + ")";
-    int moved = 0;
+    std::int64_t moved = 0;
     if (problem.empty())
         problem = seekWithin(handle, g.total / 2, moved);
     PassResult middle;
     if (problem.empty())
         problem = readPass(handle, pattern, g.bytesFrom(moved), stopAfter, buffer, middle);
-    if (problem.empty() && !whole && g.bounded) {
+    if (problem.empty() && !whole) {
         // The end, from the start of the super-frame a part before it.
         const std::uint64_t partSamples = std::max<std::uint64_t>(partBytes / g.frameBytes, g.superFrameSamples);
-        const std::int64_t target = std::max<std::int64_t>(std::int64_t{g.total} - std::int64_t(partSamples), 0);
-        problem = seekWithin(handle, static_cast<int>(target), moved);
+        const std::int64_t target = std::max<std::int64_t>(g.total - std::int64_t(partSamples), 0);
+        problem = seekWithin(handle, target, moved);
         PassResult tail;
         if (problem.empty())
             problem = readPass(handle, pattern, g.bytesFrom(moved), UINT64_MAX, buffer, tail);
@@ -303,8 +300,6 @@ inline std::string playOneFactor(const std::filesystem::path& file, const Stream
     std::string problem;
     PlayGeometry g;
     g.total = handle->getTotalSamples();
-    // getTotalSamples saturates; the bound holds only below that.
-    g.bounded = g.total < INT32_MAX;
     g.frameBytes = std::uint64_t{zolf::outputBytesPerSample(description.bitsPerSample, pattern.outputBits)} *
                    description.zolfWords[zolf::channelCountWord];
     g.superFrameSamples = zolf::baseSamplesPerSuperFrame(header.zolfWords) * std::uint64_t(pattern.upsampleFactor);
@@ -314,7 +309,7 @@ inline std::string playOneFactor(const std::filesystem::path& file, const Stream
         problem = "negative total samples";
     if (problem.empty() && getLengthMs(handle, 44100 * pattern.upsampleFactor) < 0)
         problem = "negative length";
-    const bool reference = fileBytes != nullptr && pattern.upsampleFactor == 1 && g.bounded;
+    const bool reference = fileBytes != nullptr && pattern.upsampleFactor == 1;
     std::vector<std::uint8_t> firstBytes;
     bool firstEnded = false;
     if (problem.empty())
@@ -323,8 +318,9 @@ inline std::string playOneFactor(const std::filesystem::path& file, const Stream
         problem = compareWithReference(*fileBytes, header, std::uint64_t(g.total), firstBytes, firstEnded);
     if (problem.empty() && seekDecoder(-7, handle) != 0)
         problem = "seek to a negative position did not go to 0";
-    if (problem.empty() && g.bounded) {
-        seekDecoder(INT32_MAX, handle);
+    if (problem.empty()) {
+        // Past the super-frame that holds the end, however long the stream.
+        seekDecoder(std::max<std::int64_t>(INT32_MAX, g.total + std::int64_t(g.superFrameSamples)), handle);
         if (readDecoder(buffer.data(), pattern.readBytes, handle) != -1)
             problem = "a read after seeking past the end did not return -1";
     }
@@ -333,7 +329,6 @@ inline std::string playOneFactor(const std::filesystem::path& file, const Stream
 }
 
 struct RunOutcome {
-    std::uint64_t reached = 0;
     std::vector<ZOLFover::DecodeFault> faults;
     std::vector<std::uint8_t> bytes;
 };
@@ -343,14 +338,13 @@ inline RunOutcome decodeRun(zolf::ParallelDecoder& decoder, std::uint64_t first,
     RunOutcome run;
     run.faults.assign(count, ZOLFover::DecodeFault::none);
     run.bytes.assign(count * decoder.geometry().superFrameBytes(), 0);
-    run.reached = decoder.decodeRun(first, count, run.bytes.data(), run.faults.data());
+    decoder.decodeRun(first, count, run.bytes.data(), run.faults.data());
     return run;
 }
 
-// The threaded decoder against one decoder: the same super-frames reached,
-// with the same faults and, where they decoded, the same bytes. One run
-// over the stream's last two parts, at least two super-frames so that the
-// decoders take them out of order: every decoder seeks to its first, and
+// The threaded decoder against one decoder: the same faults and, where they
+// decoded, the same bytes. One run over the stream's last two parts, at
+// least two super-frames so that the decoders take them out of order, and
 // the run ends with the stream (a recorded length ends it inside the last).
 inline std::string compareThreaded(const std::filesystem::path& file, const StreamHeader& header,
                                    const PlayPattern& pattern, const PlayLimits& limits)
@@ -369,10 +363,7 @@ inline std::string compareThreaded(const std::filesystem::path& file, const Stre
         const RunOutcome one = decodeRun(single, first, count);
         const RunOutcome many = decodeRun(threaded, first, count);
         const std::string run = " in the run of " + std::to_string(count) + " from " + std::to_string(first) + at;
-        if (one.reached != many.reached)
-            return "the threaded decoder reached " + std::to_string(many.reached) + " super-frames, one decoder " +
-                   std::to_string(one.reached) + run;
-        for (std::uint64_t i = 0; i < one.reached; ++i) {
+        for (std::uint64_t i = 0; i < count; ++i) {
             const std::uint64_t k = first + i;
             if (one.faults[i] != many.faults[i])
                 return "super-frame " + std::to_string(k) + ": the threaded decoder says \"" +
@@ -384,7 +375,7 @@ inline std::string compareThreaded(const std::filesystem::path& file, const Stre
                 return "super-frame " + std::to_string(k) + " decoded to other bytes in the threaded decoder" + run;
         }
     } catch (const zolf::DecoderRefused&) {
-        // Both refuse alike: the handle's own open decides.
+        // Both refuse alike, as the handle's own open does.
     } catch (const std::exception& e) {
         return std::string("the threaded decoder threw: ") + e.what() + at;
     }

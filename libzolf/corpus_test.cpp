@@ -122,13 +122,19 @@ const std::map<std::string, zolf_status> expectedOutcomes = {
     {"open-zero-samples-per-frame.wav", ZOLF_ERROR_ZERO_SAMPLES_PER_FRAME},
 };
 
-TEST(LibzolfCorpus, EveryHostileFileGivesItsReasonThroughBothOpenCalls)
+std::vector<fs::path> corpusFiles()
 {
     std::vector<fs::path> files;
     for (const fs::directory_entry& entry : fs::directory_iterator(ZOLF_CORPUS_DIR))
         if (entry.is_regular_file())
             files.push_back(entry.path());
     std::sort(files.begin(), files.end());
+    return files;
+}
+
+TEST(LibzolfCorpus, EveryHostileFileGivesItsReasonThroughBothOpenCalls)
+{
+    const std::vector<fs::path> files = corpusFiles();
     ASSERT_FALSE(files.empty());
     for (const fs::path& file : files) {
         const std::string name = file.filename().string();
@@ -140,6 +146,33 @@ TEST(LibzolfCorpus, EveryHostileFileGivesItsReasonThroughBothOpenCalls)
         if (expected != expectedOutcomes.end()) {
             EXPECT_EQ(byPath, expected->second) << zolf_status_string(byPath);
         }
+    }
+}
+
+// A file's facts agree with what probing and opening it give: a file that
+// is no ZOLF stream is refused as one, and a stream with no factor to
+// render at is refused for the reason its facts name.
+TEST(LibzolfCorpus, EveryHostileFilesFactsAgreeWithItsProbeAndItsDecoder)
+{
+    for (const fs::path& file : corpusFiles()) {
+        SCOPED_TRACE(file.filename().string());
+        zolf_status status = ZOLF_ERROR_INTERNAL;
+        zolf_file* opened = zolf_file_open(file.c_str(), &status);
+        ASSERT_NE(opened, nullptr) << zolf_last_error();
+        zolf_file_facts facts{};
+        ASSERT_EQ(zolf_file_get_facts(opened, &facts), 0);
+        EXPECT_EQ(std::string(zolf_file_not_zolf_reason(opened)).empty(), facts.is_zolf == 1);
+        zolf_file_close(opened);
+
+        std::ifstream in(file, std::ios::binary);
+        const std::vector<unsigned char> bytes(std::istreambuf_iterator<char>(in), {});
+        EXPECT_EQ(zolf_probe(bytes.data(), bytes.size()), facts.is_zolf);
+        zolf_decoder* decoder = zolf_decoder_open(file.c_str(), nullptr, &status);
+        if (facts.is_zolf == 0 || facts.factors == 0) {
+            EXPECT_EQ(decoder, nullptr);
+            EXPECT_EQ(status, facts.decoder_status) << zolf_last_error();
+        }
+        zolf_decoder_close(decoder);
     }
 }
 

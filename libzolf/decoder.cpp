@@ -9,28 +9,23 @@
 #include "libzolf/decoder_open.h"
 #include "libzolf/frame_reader.h"
 #include "libzolf/io_byte_sources.h"
+#include "libzolf/named_tags.h"
+#include "libzolf/names.h"
 #include "libzolf/sample_conversion.h"
 #include "libzolf/status_map.h"
 #include "stream/true_length.h"
-#include "superframe/channels_mixing.h"
 #include "zolf/zolf.h"
 
 struct zolf_decoder {
-    zolf_decoder(zolfapi::OpenedStream opened) : header(opened.header), reader(std::move(opened.decoders))
+    zolf_decoder(zolfapi::OpenedStream opened)
+        : header(opened.header), tags(zolfapi::namedTags(std::move(opened.tags))), reader(std::move(opened.decoders))
     {
         factor = opened.factor;
         outputBits = opened.outputBits;
-        for (zolf::Tag& tag : opened.tags)
-            tags.push_back({zolf::infoTagName(tag.id), std::move(tag.value)});
     }
 
-    struct NamedTag {
-        std::string name;
-        std::string value;
-    };
-
     StreamHeader header;
-    std::vector<NamedTag> tags;
+    std::vector<zolfapi::NamedTag> tags;
     std::uint32_t factor = 1;
     int outputBits = 0;
     zolfapi::FrameReader reader;
@@ -38,21 +33,9 @@ struct zolf_decoder {
 
 namespace {
 
-zolf_mixer mixerOf(const StreamHeader& header)
-{
-    const auto kind = ZOLFover::mixerKindFor(ZOLFover::mixingSelectorFor(header.zolfWords[zolf::mixingModeWord]),
-                                             header.zolfWords[zolf::channelCountWord]);
-    switch (kind) {
-    case ZOLFover::MixerKind::lPlusR: return ZOLF_MIXER_L_PLUS_R;
-    case ZOLFover::MixerKind::lMinusR: return ZOLF_MIXER_L_MINUS_R;
-    case ZOLFover::MixerKind::none: break;
-    }
-    return ZOLF_MIXER_NONE;
-}
-
 void describe(const zolf_decoder& decoder, zolf_stream_info& info)
 {
-    const zolf::StreamDecoder& stream = decoder.reader.geometry();
+    const zolf::OutputGeometry& stream = decoder.reader.geometry();
     const zolf::StreamLength length = zolf::streamLength(decoder.header);
     info = zolf_stream_info{};
     info.base_rate = static_cast<int>(decoder.header.sampleRate);
@@ -61,7 +44,7 @@ void describe(const zolf_decoder& decoder, zolf_stream_info& info)
     info.channels = stream.channels();
     info.stream_bits = decoder.header.bitsPerSample;
     info.output_bits = decoder.outputBits;
-    info.mixer = mixerOf(decoder.header);
+    info.mixer = zolfapi::mixerOf(decoder.header);
     info.max_factor = static_cast<int>(zolfapi::highestRenderableFactor(decoder.header, decoder.outputBits));
     info.frames = static_cast<std::int64_t>(stream.totalSamples());
     info.super_frames = static_cast<std::int64_t>(stream.superFrameCount());
@@ -70,9 +53,7 @@ void describe(const zolf_decoder& decoder, zolf_stream_info& info)
     info.undecoded_base_frames = static_cast<std::int64_t>(length.undecodedSamples);
     info.recorded_frames = static_cast<std::int64_t>(decoder.header.trueLength.frames);
     info.recorded_rate = static_cast<int>(decoder.header.trueLength.rate);
-    info.duration_seconds = length.durationRate == 0 ? 0.0
-                                                     : static_cast<double>(length.durationFrames) /
-                                                           static_cast<double>(length.durationRate);
+    info.duration_seconds = zolf::durationSeconds(length);
 }
 
 zolf_decoder* open(const zolfapi::StreamOrigin& origin, const zolf_decode_options* options, zolf_status* status)
@@ -226,12 +207,7 @@ int zolf_decoder_tag_count(const zolf_decoder* decoder)
 
 const char* zolf_decoder_tag(const zolf_decoder* decoder, int index, const char** name)
 {
-    if (decoder == nullptr || index < 0 || static_cast<std::size_t>(index) >= decoder->tags.size())
-        return nullptr;
-    const auto& tag = decoder->tags[static_cast<std::size_t>(index)];
-    if (name != nullptr)
-        *name = tag.name.c_str();
-    return tag.value.c_str();
+    return decoder == nullptr ? nullptr : zolfapi::tagAt(decoder->tags, index, name);
 }
 
 void zolf_decoder_close(zolf_decoder* decoder) { delete decoder; }

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "decoding/thread_count.h"
-#include "format/output_defaults.h"
+#include "libzolf/rate_choice.h"
 #include "platform/file.h"
 #include "stream/decoder_factory.h"
 #include "stream/output_choice.h"
@@ -41,16 +41,13 @@ void readZolfHeader(const StreamOrigin& origin, OpenedStream& stream)
     stream.tags = zolf::readStreamTags(file, stream.header);
 }
 
-std::uint32_t chooseFactor(const StreamOrigin& origin, const StreamHeader& header, int factor)
+std::uint32_t chooseFactor(const StreamOrigin& origin, const StreamHeader& header, const zolf_decode_options& options)
 {
-    try {
-        return zolf::chooseUpsampleFactor(header.sampleRate,
-                                          factor == 0 ? std::nullopt : std::optional<std::int64_t>(factor),
-                                          std::nullopt, optionNames);
-    } catch (const zolf::OutputRefused& refused) {
-        throw OpenFailure(refused.streamAtFault() ? ZOLF_ERROR_ZERO_SAMPLE_RATE : ZOLF_ERROR_FACTOR,
-                          nameOf(origin) + ": " + refused.what());
-    }
+    const auto asked = [](int value) { return value == 0 ? std::nullopt : std::optional<std::int64_t>(value); };
+    const RateChoice choice = chooseRate(header.sampleRate, asked(options.factor), asked(options.rate));
+    if (choice.status != ZOLF_OK)
+        throw OpenFailure(choice.status, nameOf(origin) + ": " + choice.message);
+    return choice.factor;
 }
 
 int chooseBits(const StreamOrigin& origin, const StreamHeader& header, int bits)
@@ -87,11 +84,13 @@ std::unique_ptr<zolf::ParallelDecoder> openDecoders(const StreamOrigin& origin, 
 
 OpenedStream openStream(const StreamOrigin& origin, const zolf_decode_options& options)
 {
-    if (options.factor < 0 || options.threads < 0)
-        throw OpenFailure(ZOLF_ERROR_INVALID_ARGUMENT, "factor and threads must not be negative");
+    if (options.factor < 0 || options.rate < 0 || options.threads < 0)
+        throw OpenFailure(ZOLF_ERROR_INVALID_ARGUMENT, "factor, rate and threads must not be negative");
+    if (options.factor != 0 && options.rate != 0)
+        throw OpenFailure(ZOLF_ERROR_INVALID_ARGUMENT, "a factor and a rate cannot both be asked for");
     OpenedStream stream;
     readZolfHeader(origin, stream);
-    stream.factor = chooseFactor(origin, stream.header, options.factor);
+    stream.factor = chooseFactor(origin, stream.header, options);
     stream.outputBits = chooseBits(origin, stream.header, options.output_bits);
     stream.decoders = openDecoders(origin, stream, static_cast<unsigned>(options.threads));
     return stream;
@@ -99,17 +98,8 @@ OpenedStream openStream(const StreamOrigin& origin, const zolf_decode_options& o
 
 std::uint32_t highestRenderableFactor(const StreamHeader& header, int outputBits)
 {
-    const std::uint32_t outputBytes = zolf::outputBytesPerSample(header.bitsPerSample, outputBits);
-    if (outputBytes == 0)
-        return 0;
-    std::uint32_t highest = 0;
-    for (std::uint32_t factor : zolf::factorsUpToDefaultRate(header.sampleRate)) {
-        const auto parameters =
-            zolf::decoderParametersFor(header, factor, static_cast<std::uint32_t>(header.bitsPerSample));
-        if (zolf::checkDecoderGeometry(header, parameters, outputBytes) == zolf::OpenFault::none)
-            highest = factor;
-    }
-    return highest;
+    const std::vector<std::uint32_t> factors = zolf::renderableFactors(header, outputBits);
+    return factors.empty() ? 0 : factors.back();
 }
 
 } // namespace zolfapi

@@ -90,6 +90,12 @@ zolf_decode_options optionsFor(int factor, int bits = 0, int threads = 0)
     return options;
 }
 
+zolf_decode_options withRate(zolf_decode_options options, int rate)
+{
+    options.rate = rate;
+    return options;
+}
+
 zolf_stream_info infoOf(const zolf_decoder* decoder)
 {
     zolf_stream_info info{};
@@ -252,6 +258,30 @@ TEST(LibzolfDecoder, ReportsTheRecordedLengthAndItsPadding)
     EXPECT_GE(info.max_factor, 4);
 }
 
+TEST(LibzolfDecoder, TheRateAskedForChoosesTheFactor)
+{
+    const fs::path file = streamFile({16, 2, 0, 0, {}}, "rate.wav");
+    struct Case {
+        zolf_decode_options options;
+        int factor;
+    };
+    const Case cases[] = {
+        {withRate(optionsFor(0), 0), 4}, // the highest rate up to 192 kHz
+        {withRate(optionsFor(0), 44100), 1},
+        {withRate(optionsFor(0), 88200), 2},
+        {withRate(optionsFor(0), 705600), 16}, // above the default's limit when asked for
+        {optionsFor(8), 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.rate);
+        Opened opened(file, false, c.options);
+        ASSERT_NE(opened.decoder, nullptr) << zolf_last_error();
+        const zolf_stream_info info = infoOf(opened.decoder);
+        EXPECT_EQ(info.factor, c.factor);
+        EXPECT_EQ(info.output_rate, 44100 * c.factor);
+    }
+}
+
 TEST(LibzolfDecoder, RefusesWhatItCannotDecodeWithTheReason)
 {
     const fs::path stream = streamFile({16, 2, 0, 0, {}}, "refuse.wav");
@@ -270,6 +300,13 @@ TEST(LibzolfDecoder, RefusesWhatItCannotDecodeWithTheReason)
         {"24-bit output of a 16-bit stream", stream, optionsFor(1, 24), ZOLF_ERROR_OUTPUT_BITS, "output_bits"},
         {"16-bit output of an 8-bit stream", eightBit, optionsFor(1, 16), ZOLF_ERROR_OUTPUT_BITS, "8-bit"},
         {"a plain WAVE file", plain, optionsFor(0), ZOLF_ERROR_NOT_ZOLF, "plain WAVE"},
+        {"a rate not a power-of-two multiple", stream, withRate(optionsFor(0), 44000), ZOLF_ERROR_FACTOR,
+         "rate 44000 Hz is not a power-of-two multiple of the stream's 44100 Hz; use 44100, 88200, 176400, ..."},
+        {"a factor past a WAVE header's rate", stream, optionsFor(1 << 16), ZOLF_ERROR_FACTOR,
+         "factor 65536 gives 2890137600 Hz, past 2147483647 Hz"},
+        {"a negative rate", stream, withRate(optionsFor(0), -88200), ZOLF_ERROR_INVALID_ARGUMENT, "rate"},
+        {"a factor and a rate", stream, withRate(optionsFor(2), 88200), ZOLF_ERROR_INVALID_ARGUMENT,
+         "a factor and a rate"},
         {"a missing file", stream.string() + ".missing", optionsFor(0), ZOLF_ERROR_CANNOT_OPEN, "cannot be opened"},
     };
     for (const Case& c : cases) {
@@ -302,7 +339,7 @@ TEST(LibzolfStatus, EveryStatusHasItsOwnReason)
             continue;
         EXPECT_TRUE(seen.emplace(reason, s).second) << s << " and " << seen[reason] << ": " << reason;
     }
-    EXPECT_EQ(seen.size(), 33u);
+    EXPECT_EQ(seen.size(), 36u);
     EXPECT_STREQ(zolf_version_string(), ZOLF_VERSION_STRING);
 }
 

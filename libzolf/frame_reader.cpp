@@ -1,5 +1,6 @@
 #include "libzolf/frame_reader.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -11,7 +12,7 @@ namespace zolfapi {
 
 FrameReader::FrameReader(std::unique_ptr<zolf::ParallelDecoder> decoders) : decoders(std::move(decoders))
 {
-    const zolf::StreamDecoder& stream = geometry();
+    const zolf::OutputGeometry& stream = geometry();
     total = stream.totalSamples();
     superFrameFrames = stream.superFrameSamples();
     frameBytes = static_cast<std::uint64_t>(stream.channels()) * static_cast<std::uint64_t>(stream.outputBits() / 8);
@@ -45,23 +46,24 @@ void FrameReader::decodeRunFrom(std::uint64_t index)
         buffer.resize(static_cast<std::size_t>(runLength * superFrameBytes));
         faults.resize(static_cast<std::size_t>(runLength));
     }
+    // Nothing of the old run is valid if the decoders throw.
+    count = 0;
     first = index;
-    count = std::min(runLength, superFrames - index);
-    reached = 0; // nothing of the old run is valid if the decoders throw
-    reached = decoders->decodeRun(first, count, buffer.data(), faults.data());
+    const std::uint64_t length = std::min(runLength, superFrames - index);
+    decoders->decodeRun(first, length, buffer.data(), faults.data());
+    count = length;
 }
 
 bool FrameReader::reach(std::uint64_t index)
 {
     if (index < first || index >= first + count)
         decodeRunFrom(index);
-    const std::uint64_t i = index - first;
-    const zolf_status status = i < reached ? statusFor(faults[static_cast<std::size_t>(i)]) : ZOLF_ERROR_UNREACHABLE;
+    const ZOLFover::DecodeFault fault = faults[static_cast<std::size_t>(index - first)];
+    const zolf_status status = statusFor(fault);
     if (status == ZOLF_OK)
         return true;
-    const std::string reason = i < reached ? std::string(ZOLFover::describeFault(faults[static_cast<std::size_t>(i)]))
-                                           : std::string(zolf_status_string(ZOLF_ERROR_UNREACHABLE));
-    lastStatus = fail(status, zolf::undecodedSuperFrameMessage(index, geometry().superFrameCount(), reason));
+    lastStatus = fail(status, zolf::undecodedSuperFrameMessage(index, geometry().superFrameCount(),
+                                                               ZOLFover::describeFault(fault)));
     bad = static_cast<std::int64_t>(index);
     return false;
 }

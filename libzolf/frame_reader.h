@@ -19,11 +19,10 @@ class FrameReader {
 public:
     explicit FrameReader(std::unique_ptr<zolf::ParallelDecoder> decoders);
 
-    std::uint64_t totalFrames() const { return total; }
     std::uint64_t position() const { return next; }
     zolf_status status() const { return lastStatus; }
     std::int64_t badSuperFrame() const { return bad; }
-    const zolf::StreamDecoder& geometry() const { return decoders->geometry(); }
+    const zolf::OutputGeometry& geometry() const { return decoders->geometry(); }
 
     // Calls deliver(bytes, offset, count) for runs of decoded frames, as
     // the decoder writes them, until `frames` frames from the position on
@@ -49,13 +48,12 @@ private:
     std::uint64_t superFrameBytes = 0;
     std::uint64_t runLength = 0;
 
-    // The run decoded last: super-frames first ... first + count - 1, of
-    // which the first `reached` were reached, each with its fault.
+    // The run decoded last: super-frames first ... first + count - 1, each
+    // with its fault.
     std::vector<std::uint8_t> buffer;
     std::vector<ZOLFover::DecodeFault> faults;
     std::uint64_t first = 0;
     std::uint64_t count = 0;
-    std::uint64_t reached = 0;
 
     std::uint64_t next = 0;
     zolf_status lastStatus = ZOLF_OK;

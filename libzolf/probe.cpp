@@ -2,14 +2,16 @@
 #include <memory>
 
 #include "libzolf/io_byte_sources.h"
-#include "stream/stream_description.h"
+#include "platform/file.h"
+#include "stream/stream_parser.h"
 #include "zolf/zolf.h"
 
 namespace {
 
-int probe(std::shared_ptr<platform::ByteSource> source) noexcept
+int probe(std::shared_ptr<platform::ByteSource> source)
 {
-    return probeStream(std::move(source)).isZolf == 1 ? 1 : 0;
+    platform::File file;
+    return file.open(std::move(source)) && isZolfStream(parseStreamHeader(file)) ? 1 : 0;
 }
 
 } // namespace

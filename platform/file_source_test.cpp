@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <memory>
 #include <numeric>
+#include <utility>
 
 #include "platform/file.h"
+#include "stream/decoder_factory.h"
 #include "stream/decoder_handle.h"
 #include "stream/stream_description.h"
 #include "tests/support/random_stream.h"
@@ -117,6 +119,13 @@ TEST(FileOnSource, NullSourceOpensNothingAndCloseLetsTheSourceGo)
     EXPECT_EQ(moved.size(), 0u);
 }
 
+File fileOver(std::shared_ptr<platform::ByteSource> source)
+{
+    File file;
+    file.open(std::move(source));
+    return file;
+}
+
 TEST(SourceDecoder, DecodesTheBytesTheNamedFileDecodesTo)
 {
     zolftest::RandomStreamOptions options;
@@ -132,14 +141,14 @@ TEST(SourceDecoder, DecodesTheBytesTheNamedFileDecodesTo)
 
     for (int factor : {1, 4}) {
         SCOPED_TRACE(factor);
-        IReader* handle = nullptr;
-        openSourceDecoder(source, factor, 16, 32, &handle);
-        ASSERT_NE(handle, nullptr);
+        zolf::OpenedDecoder opened = zolf::openStreamDecoder(fileOver(source), factor, 16, 32);
+        ASSERT_NE(opened.reader, nullptr);
+        IReader* handle = opened.reader.release();
         Bytes decoded;
         std::uint8_t buffer[1000];
         for (int got; (got = readDecoder(buffer, sizeof buffer, handle)) > 0;)
             decoded.insert(decoded.end(), buffer, buffer + got);
-        EXPECT_EQ(lastHandleFault(handle).failure, ZOLFover::DecodeFault::endOfStream);
+        EXPECT_EQ(handle->getLastFault(), ZOLFover::DecodeFault::endOfStream);
         closeDecoder(handle);
         EXPECT_EQ(decoded, zolftest::decodeAll(path, factor, 16, 32));
     }
@@ -147,15 +156,12 @@ TEST(SourceDecoder, DecodesTheBytesTheNamedFileDecodesTo)
 
 TEST(SourceDecoder, RefusesWhatIsNotAStream)
 {
-    IReader* handle = nullptr;
-    openSourceDecoder(nullptr, 1, 16, 32, &handle);
-    EXPECT_EQ(handle, nullptr);
-    EXPECT_EQ(lastHandleFault(nullptr).refusal, zolf::OpenFault::cannotOpenFile);
+    EXPECT_EQ(zolf::openStreamDecoder(fileOver(nullptr), 1, 16, 32).fault, zolf::OpenFault::cannotOpenFile);
 
     const Bytes plain = zolftest::buildPlainWave(1, 44100, 16, Bytes(64));
-    openSourceDecoder(std::make_shared<MemorySource>(plain), 1, 16, 32, &handle);
-    EXPECT_EQ(handle, nullptr);
-    EXPECT_EQ(lastHandleFault(nullptr).refusal, zolf::OpenFault::notZolfStream);
+    const zolf::OpenedDecoder opened = zolf::openStreamDecoder(fileOver(std::make_shared<MemorySource>(plain)), 1, 16, 32);
+    EXPECT_EQ(opened.reader, nullptr);
+    EXPECT_EQ(opened.fault, zolf::OpenFault::notZolfStream);
     EXPECT_EQ(probeStream(std::make_shared<MemorySource>(plain)).isZolf, 0);
 }
 

@@ -30,13 +30,13 @@ private:
 };
 
 // The output sample that `timeMs` (not negative) falls on at `outputRate`,
-// rounded to the nearest; saturates where an int ends.
-inline int seekSamplePosition(int timeMs, int outputRate)
+// rounded to the nearest. Past 2^31 samples, as a long stream at a high rate
+// goes: any time and rate an int holds give a position within 63 bits.
+inline std::int64_t seekSamplePosition(int timeMs, int outputRate)
 {
     if (timeMs <= 0 || outputRate <= 0)
         return 0;
-    const std::int64_t position = (std::int64_t{timeMs} * outputRate + 500) / 1000;
-    return position > INT32_MAX ? INT32_MAX : static_cast<int>(position);
+    return (std::int64_t{timeMs} * outputRate + 500) / 1000;
 }
 
 } // namespace zolfplugin

@@ -37,7 +37,9 @@ TEST(DecodePosition, SeekTargetIsTheNearestOutputSample)
     EXPECT_EQ(seekSamplePosition(5, 44100), 221); // 220.5 rounds up
     EXPECT_EQ(seekSamplePosition(0, 44100), 0);
     EXPECT_EQ(seekSamplePosition(-20, 44100), 0);
-    EXPECT_EQ(seekSamplePosition(INT32_MAX, 192000), INT32_MAX);
+    // Past 2^31 samples: 16 400 500 ms at 131 072 Hz, and the farthest time.
+    EXPECT_EQ(seekSamplePosition(16400500, 131072), 2149646336);
+    EXPECT_EQ(seekSamplePosition(INT32_MAX, 192000), 412316860224);
 }
 
 } // namespace

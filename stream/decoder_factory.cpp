@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "format/output_defaults.h"
 #include "platform/file.h"
 #include "reconstruction/fractal_item.h"
 #include "reconstruction/zolf_decoder.h"
@@ -125,6 +126,25 @@ OpenFault checkDecoderGeometry(const StreamHeader& header, const ZOLFover::Decod
     return OpenFault::none;
 }
 
+OpenFault checkDecoderAt(const StreamHeader& header, std::uint32_t upsampleFactor, int outputBits)
+{
+    const std::uint32_t outputBytes = outputBytesPerSample(header.bitsPerSample, outputBits);
+    if (outputBytes == 0)
+        return OpenFault::unsupportedSampleWidth;
+    return checkDecoderGeometry(
+        header, decoderParametersFor(header, upsampleFactor, static_cast<std::uint32_t>(header.bitsPerSample)),
+        outputBytes);
+}
+
+std::vector<std::uint32_t> renderableFactors(const StreamHeader& header, int outputBits)
+{
+    std::vector<std::uint32_t> factors;
+    for (std::uint32_t factor : factorsUpToDefaultRate(header.sampleRate))
+        if (checkDecoderAt(header, factor, outputBits) == OpenFault::none)
+            factors.push_back(factor);
+    return factors;
+}
+
 std::uint64_t decoderStorageBytes(const StreamHeader& header, const ZOLFover::DecoderParameters& p,
                                   std::uint32_t outputBytes)
 {
@@ -137,9 +157,9 @@ std::uint64_t decoderStorageBytes(const StreamHeader& header, const ZOLFover::De
 namespace {
 
 // Null when the reader has no open file to read.
-template <typename In, typename Out>
-std::unique_ptr<IReader> openReader(const StreamHeader& header, platform::File& file,
-                                    const ZOLFover::DecoderParameters& parameters)
+template <typename Reader, typename In, typename Out>
+std::unique_ptr<Reader> makeReader(const StreamHeader& header, platform::File& file,
+                                   const ZOLFover::DecoderParameters& parameters)
 {
     auto reader = std::make_unique<ZOLFoverWAVE<In, Out>>(header, std::move(file), parameters);
     if (!reader->isOpen())
@@ -148,18 +168,45 @@ std::unique_ptr<IReader> openReader(const StreamHeader& header, platform::File& 
 }
 
 // The requested output width matters only for 16-bit streams.
-std::unique_ptr<IReader> createReader(const StreamHeader& header, platform::File& file,
-                                      const ZOLFover::DecoderParameters& parameters, int outputBits)
+template <typename Reader>
+std::unique_ptr<Reader> createReader(const StreamHeader& header, platform::File& file,
+                                     const ZOLFover::DecoderParameters& parameters, int outputBits)
 {
     switch (parameters.bitsPerSample) {
-    case 8: return openReader<unsigned char, unsigned char>(header, file, parameters);
+    case 8: return makeReader<Reader, unsigned char, unsigned char>(header, file, parameters);
     case 16:
         if (outputBits == 32)
-            return openReader<short, int>(header, file, parameters);
-        return openReader<short, short>(header, file, parameters);
-    case 32: return openReader<int, int>(header, file, parameters);
+            return makeReader<Reader, short, int>(header, file, parameters);
+        return makeReader<Reader, short, short>(header, file, parameters);
+    case 32: return makeReader<Reader, int, int>(header, file, parameters);
     default: return nullptr;
     }
+}
+
+template <typename Reader>
+OpenedReader<Reader> openReader(platform::File& file, const StreamHeader& header, std::uint32_t upsampleFactor,
+                                int bitsPerSample, int outputBits)
+{
+    OpenedReader<Reader> opened;
+    if (header.valid != 1) {
+        opened.fault = OpenFault::notZolfStream;
+        return opened;
+    }
+    const std::uint32_t outputBytes = outputBytesPerSample(bitsPerSample, outputBits);
+    if (outputBytes == 0) {
+        opened.fault = OpenFault::unsupportedSampleWidth;
+        return opened;
+    }
+    const ZOLFover::DecoderParameters parameters =
+        decoderParametersFor(header, upsampleFactor, static_cast<std::uint32_t>(bitsPerSample));
+    opened.fault = checkDecoderGeometry(header, parameters, outputBytes);
+    if (opened.fault != OpenFault::none)
+        return opened;
+
+    opened.reader = createReader<Reader>(header, file, parameters, outputBits);
+    if (!opened.reader)
+        opened.fault = OpenFault::cannotOpenFile;
+    return opened;
 }
 
 } // namespace
@@ -173,32 +220,20 @@ OpenedDecoder openStreamDecoder(const std::filesystem::path& fileName, int upsam
 
 OpenedDecoder openStreamDecoder(platform::File file, int upsampleFactor, int bitsPerSample, int outputBits)
 {
-    OpenedDecoder opened;
-    if (!file.isOpen() || !file.seek(0, platform::SeekOrigin::begin)) {
-        opened.fault = OpenFault::cannotOpenFile;
-        return opened;
-    }
+    if (!file.isOpen() || !file.seek(0, platform::SeekOrigin::begin))
+        return {nullptr, OpenFault::cannotOpenFile};
     const StreamHeader header = parseStreamHeader(file);
-    if (header.valid != 1) {
-        opened.fault = OpenFault::notZolfStream;
-        return opened;
-    }
-    const std::uint32_t outputBytes = outputBytesPerSample(bitsPerSample, outputBits);
-    if (outputBytes == 0) {
-        opened.fault = OpenFault::unsupportedSampleWidth;
-        return opened;
-    }
+    // A factor that is not positive is refused as the factor 0 is.
     const std::uint32_t factor = upsampleFactor > 0 ? static_cast<std::uint32_t>(upsampleFactor) : 0;
-    const ZOLFover::DecoderParameters parameters =
-        decoderParametersFor(header, factor, static_cast<std::uint32_t>(bitsPerSample));
-    opened.fault = checkDecoderGeometry(header, parameters, outputBytes);
-    if (opened.fault != OpenFault::none)
-        return opened;
+    return openReader<IReader>(file, header, factor, bitsPerSample, outputBits);
+}
 
-    opened.reader = createReader(header, file, parameters, outputBits);
-    if (!opened.reader)
-        opened.fault = OpenFault::cannotOpenFile;
-    return opened;
+OpenedReader<ISuperFrameReader> openSuperFrameReader(platform::File file, const StreamHeader& header,
+                                                     std::uint32_t upsampleFactor, int outputBits)
+{
+    if (!file.isOpen())
+        return {nullptr, OpenFault::cannotOpenFile};
+    return openReader<ISuperFrameReader>(file, header, upsampleFactor, header.bitsPerSample, outputBits);
 }
 
 } // namespace zolf

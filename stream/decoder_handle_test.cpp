@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/file.h"
@@ -15,6 +14,7 @@
 #include "stream/stream_description.h"
 #include "stream/stream_parser.h"
 #include "stream/zolf_over_wave.h"
+#include "tests/support/long_stream.h"
 #include "tests/support/random_stream.h"
 #include "tests/support/zolf_file_builder.h"
 
@@ -27,7 +27,7 @@ using zolf::OpenFault;
 // can fail inside read.
 class FakeReader final : public IReader {
 public:
-    explicit FakeReader(std::int32_t totalSamples, int* destroyed = nullptr, bool throwing = false)
+    explicit FakeReader(std::int64_t totalSamples, int* destroyed = nullptr, bool throwing = false)
         : totalSamples(totalSamples), destroyed(destroyed), throwing(throwing)
     {
     }
@@ -42,12 +42,12 @@ public:
             throw std::out_of_range("invalid vector<T> subscript");
         return count;
     }
-    std::int32_t getTotalSamples() override { return totalSamples; }
-    std::int32_t seek(std::int32_t position) override { return position; }
+    std::int64_t getTotalSamples() override { return totalSamples; }
+    std::int64_t seek(std::int64_t position) override { return position; }
     ZOLFover::DecodeFault getLastFault() const override { return ZOLFover::DecodeFault::none; }
 
 private:
-    std::int32_t totalSamples;
+    std::int64_t totalSamples;
     int* destroyed;
     bool throwing;
 };
@@ -194,7 +194,6 @@ TEST(OpenDecoder, RefusesWhatItCannotDecodeAndLeavesTheHandleAlone)
         IReader* handle = &sentinel;
         EXPECT_EQ(openDecoder(path, c.upsampleFactor, c.bitsPerSample, c.outputBits, &handle), 0);
         EXPECT_EQ(handle, &sentinel);
-        EXPECT_EQ(lastHandleFault(nullptr).refusal, c.fault) << zolf::describeOpenFault(c.fault);
 
         const zolf::OpenedDecoder opened =
             zolf::openStreamDecoder(path, c.upsampleFactor, c.bitsPerSample, c.outputBits);
@@ -301,7 +300,7 @@ TEST(OpenDecoder, OneChannelPlaysUnmixedWhateverItsMixingMode)
 TEST(GetLengthMs, RoundsTheSecondsToSinglePrecisionBeforeScaling)
 {
     struct LengthCase {
-        std::int32_t totalSamples;
+        std::int64_t totalSamples;
         int rate;
         int milliseconds;
     };
@@ -313,6 +312,11 @@ TEST(GetLengthMs, RoundsTheSecondsToSinglePrecisionBeforeScaling)
         {44099, 44100, 999},
         {INT32_MAX, 1, INT32_MAX}, // saturates
         {INT32_MAX, 192000, 11184810},
+        // Past 2^31 samples the length goes on: 2^31 + 2^20 at 192 kHz is
+        // 11190.2730 s, 11190.2724609375 as a float.
+        {(std::int64_t{1} << 31) + (1 << 20), 192000, 11190272},
+        {std::int64_t{1} << 32, 192000, 22369621},
+        {std::int64_t{1} << 50, 192000, INT32_MAX},
         {44100, 0, 0},
         {44100, -44100, 0},
     };
@@ -366,7 +370,7 @@ TEST(ReadDecoder, AFailureInsideTheDecoderEndsTheStream)
 }
 
 // Three super-frames, the middle one ending after its first code byte.
-TEST(LastHandleFault, NamesWhyAReadEndedUntilASuperFrameDecodes)
+TEST(ReadDecoder, TheHandleNamesWhyAReadEndedUntilASuperFrameDecodes)
 {
     ZolfFileLayout fixture = fourSampleLayout(16, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
     const Bytes whole = fixture.superFrames[0];
@@ -392,33 +396,38 @@ TEST(LastHandleFault, NamesWhyAReadEndedUntilASuperFrameDecodes)
         if (step.seekTo >= 0)
             seekDecoder(step.seekTo, handle);
         EXPECT_EQ(readDecoder(buffer, sizeof buffer, handle), step.read);
-        EXPECT_EQ(lastHandleFault(handle).failure, step.fault) << ZOLFover::describeFault(step.fault);
-        EXPECT_EQ(lastHandleFault(handle).refusal, OpenFault::none);
+        EXPECT_EQ(handle->getLastFault(), step.fault) << ZOLFover::describeFault(step.fault);
     }
     closeDecoder(handle);
 }
 
-// A refusal is kept per thread, as errno is, until the next open on it.
-TEST(LastHandleFault, ARefusalBelongsToTheThreadThatOpened)
+// A stream of 2056 super-frames of 2^20 output samples at factor 2^17 (a
+// base rate of 1 Hz played at 131072 Hz): 2^31 + 2^23 samples in all.
+TEST(HandleOperations, LengthAndSeeksGoPast2To31Samples)
 {
-    const auto good = writeTempFile(buildZolfFile(fourSampleLayout(16, {1, 2, 3, 4})), "good.wav");
+    constexpr int factor = 1 << 17;
+    constexpr std::int64_t superFrame = std::int64_t{8} * factor;
+    zolftest::LongStreamOptions options;
+    options.superFrames = 2056;
+    const auto path = writeTempFile(buildZolfFile(zolftest::longStream(options)), "long.wav");
     IReader* handle = nullptr;
-    openDecoder(good, 0, 16, 16, &handle);
-    ASSERT_EQ(handle, nullptr);
-    ASSERT_EQ(lastHandleFault(nullptr).refusal, OpenFault::zeroUpsampleFactor);
-
-    std::thread other([&] {
-        EXPECT_EQ(lastHandleFault(nullptr).refusal, OpenFault::none);
-        IReader* opened = nullptr;
-        openDecoder(good, 3, 24, 16, &opened);
-        EXPECT_EQ(lastHandleFault(nullptr).refusal, OpenFault::unsupportedSampleWidth);
-    });
-    other.join();
-    EXPECT_EQ(lastHandleFault(nullptr).refusal, OpenFault::zeroUpsampleFactor);
-
-    openDecoder(good, 1, 16, 16, &handle);
+    openDecoder(path, factor, 16, 32, &handle);
     ASSERT_NE(handle, nullptr);
-    EXPECT_EQ(lastHandleFault(nullptr).refusal, OpenFault::none);
+    EXPECT_EQ(handle->getTotalSamples(), 2056 * superFrame);
+    EXPECT_EQ(getLengthMs(handle, factor), 16448000);
+
+    constexpr std::int64_t past = (std::int64_t{1} << 31) + (1 << 20) + 7; // in super-frame 2049
+    EXPECT_EQ(seekDecoder(past, handle), 2049 * superFrame);
+    Bytes frames(8 * 4 * 2); // eight frames of two 32-bit samples
+    ASSERT_EQ(readDecoder(frames.data(), static_cast<int>(frames.size()), handle), static_cast<int>(frames.size()));
+    std::vector<std::int32_t> expected;
+    for (int i = 0; i < 8; ++i) {
+        expected.push_back(zolftest::longStreamSample(0, 2049 * 8) * 65536);
+        expected.push_back(zolftest::longStreamSample(1, 2049 * 8) * 65536);
+    }
+    EXPECT_EQ(frames, pcm(expected, 4));
+    EXPECT_EQ(seekDecoder(2056 * superFrame, handle), 2056 * superFrame);
+    EXPECT_EQ(readDecoder(frames.data(), static_cast<int>(frames.size()), handle), -1);
     closeDecoder(handle);
 }
 

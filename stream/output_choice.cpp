@@ -1,17 +1,19 @@
 #include "stream/output_choice.h"
 
-#include <limits>
-
 #include "format/output_defaults.h"
 
 namespace zolf {
 
 namespace {
 
-// The WAVE header, and libsndfile, carry the rate as a signed 32-bit number.
-constexpr std::uint64_t highestWaveRate = std::numeric_limits<std::int32_t>::max();
-
 constexpr bool isPowerOfTwo(std::uint64_t value) { return value != 0 && (value & (value - 1)) == 0; }
+
+std::uint64_t saturatingProduct(std::uint64_t a, std::uint64_t b)
+{
+    return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b;
+}
+
+} // namespace
 
 std::string listRates(std::uint32_t baseRate)
 {
@@ -21,32 +23,57 @@ std::string listRates(std::uint32_t baseRate)
     return text + "...";
 }
 
-} // namespace
+FactorChoice chooseFactor(std::uint32_t baseRate, std::optional<std::int64_t> requestedFactor,
+                          std::optional<std::int64_t> requestedRate) noexcept
+{
+    FactorChoice choice;
+    if (baseRate == 0) {
+        choice.refusal = FactorRefusal::zeroBaseRate;
+        return choice;
+    }
+    std::uint64_t factor = factorsUpToDefaultRate(baseRate).back();
+    if (requestedFactor) {
+        if (*requestedFactor < 1 || !isPowerOfTwo(static_cast<std::uint64_t>(*requestedFactor))) {
+            choice.refusal = FactorRefusal::factorNotPowerOfTwo;
+            return choice;
+        }
+        factor = static_cast<std::uint64_t>(*requestedFactor);
+    } else if (requestedRate) {
+        const std::int64_t rate = *requestedRate;
+        if (rate < 1 || rate % baseRate != 0 || !isPowerOfTwo(static_cast<std::uint64_t>(rate / baseRate))) {
+            choice.refusal = FactorRefusal::rateNotMultiple;
+            return choice;
+        }
+        factor = static_cast<std::uint64_t>(rate / baseRate);
+    }
+    choice.outputRate = saturatingProduct(factor, baseRate);
+    if (choice.outputRate > highestWaveRate) {
+        choice.refusal = FactorRefusal::rateTooHigh;
+        return choice;
+    }
+    choice.factor = static_cast<std::uint32_t>(factor);
+    return choice;
+}
 
 std::uint32_t chooseUpsampleFactor(std::uint32_t baseRate, std::optional<std::int64_t> requestedFactor,
                                    std::optional<std::int64_t> requestedRate, const OutputOptionNames& names)
 {
-    if (baseRate == 0)
+    const FactorChoice choice = chooseFactor(baseRate, requestedFactor, requestedRate);
+    switch (choice.refusal) {
+    case FactorRefusal::none: return choice.factor;
+    case FactorRefusal::zeroBaseRate:
         throw OutputRefused("its sample rate is 0, so no output rate can be derived from it", true);
-
-    std::int64_t factor = factorsUpToDefaultRate(baseRate).back();
-    if (requestedFactor) {
-        factor = *requestedFactor;
-        if (factor < 1 || !isPowerOfTwo(static_cast<std::uint64_t>(factor)))
-            throw OutputRefused(std::string(names.factor) + " " + std::to_string(factor) +
-                                " is not a power of two; use 1, 2, 4, 8 ...");
-    } else if (requestedRate) {
-        const std::int64_t rate = *requestedRate;
-        if (rate < 1 || rate % baseRate != 0 || !isPowerOfTwo(static_cast<std::uint64_t>(rate / baseRate)))
-            throw OutputRefused(std::string(names.rate) + " " + std::to_string(rate) +
-                                " is not a power-of-two multiple of the stream's " + std::to_string(baseRate) +
-                                " Hz; use " + listRates(baseRate));
-        factor = rate / baseRate;
+    case FactorRefusal::factorNotPowerOfTwo:
+        throw OutputRefused(std::string(names.factor) + " " + std::to_string(*requestedFactor) +
+                            " is not a power of two; use 1, 2, 4, 8 ...");
+    case FactorRefusal::rateNotMultiple:
+        throw OutputRefused(std::string(names.rate) + " " + std::to_string(*requestedRate) +
+                            " is not a power-of-two multiple of the stream's " + std::to_string(baseRate) +
+                            " Hz; use " + listRates(baseRate));
+    case FactorRefusal::rateTooHigh: break;
     }
-    if (static_cast<std::uint64_t>(factor) * baseRate > highestWaveRate)
-        throw OutputRefused("an output rate of " + std::to_string(static_cast<std::uint64_t>(factor) * baseRate) +
-                            " Hz does not fit in a WAVE header; use a smaller factor");
-    return static_cast<std::uint32_t>(factor);
+    throw OutputRefused("an output rate of " + std::to_string(choice.outputRate) +
+                        " Hz does not fit in a WAVE header; use a smaller factor");
 }
 
 int chooseOutputBits(int streamBits, std::optional<int> requestedBits, const OutputOptionNames& names)

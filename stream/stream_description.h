@@ -13,7 +13,7 @@ using OpenDecoderOperation = int (*)(const std::filesystem::path& fileName, int 
                                      int bitsPerSample, int outputBits, IReader** handle);
 using GetLengthMsOperation = int (*)(IReader* handle, int outputRate);
 using ReadDecoderOperation = int (*)(void* destination, int byteCount, IReader* handle);
-using SeekDecoderOperation = int (*)(int samplePosition, IReader* handle);
+using SeekDecoderOperation = std::int64_t (*)(std::int64_t samplePosition, IReader* handle);
 using CloseDecoderOperation = void (*)(IReader* handle);
 
 // What a player keeps about the current file.

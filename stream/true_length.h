@@ -41,4 +41,13 @@ struct StreamLength {
 
 StreamLength streamLength(const StreamHeader& header);
 
+// The duration in seconds, durationFrames / durationRate; 0 when the rate
+// is 0.
+inline double durationSeconds(const StreamLength& length)
+{
+    return length.durationRate == 0
+               ? 0.0
+               : static_cast<double>(length.durationFrames) / static_cast<double>(length.durationRate);
+}
+
 } // namespace zolf

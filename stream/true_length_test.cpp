@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "decoding/stream_decoder.h"
+#include "decoding/indexed_decoder.h"
 #include "format/length_chunk.h"
 #include "platform/file.h"
 #include "stream/decoder_handle.h"
@@ -80,18 +80,18 @@ TEST_P(TrueLength, EndsTheOutputOnlyWhenItFitsTheStream)
         IReader* handle = nullptr;
         openDecoder(marked, factor, 16, 16, &handle);
         ASSERT_NE(handle, nullptr);
-        EXPECT_EQ(handle->getTotalSamples(), static_cast<std::int32_t>(samples));
+        EXPECT_EQ(handle->getTotalSamples(), static_cast<std::int64_t>(samples));
         closeDecoder(handle);
 
-        // The whole-super-frame decoder ends its last one at the same sample.
-        zolf::StreamDecoder decoder(marked, header, static_cast<std::uint32_t>(factor), 16);
-        EXPECT_EQ(decoder.totalSamples(), samples);
+        // The decoder by index ends its last super-frame at the same sample.
+        zolf::IndexedDecoder decoder(marked, header, static_cast<std::uint32_t>(factor), 16);
+        const zolf::OutputGeometry& geometry = decoder.geometry();
+        EXPECT_EQ(geometry.totalSamples(), samples);
         Bytes joined;
-        Bytes superFrame(decoder.superFrameBytes());
-        ZOLFover::DecodeFault fault{};
-        for (std::uint64_t k = 0; k < decoder.superFrameCount(); ++k) {
-            ASSERT_TRUE(decoder.decodeNext(superFrame.data(), fault)) << "super-frame " << k;
-            joined.insert(joined.end(), superFrame.begin(), superFrame.begin() + decoder.superFrameBytesAt(k));
+        Bytes superFrame(geometry.superFrameBytes());
+        for (std::uint64_t k = 0; k < geometry.superFrameCount(); ++k) {
+            ASSERT_EQ(decoder.decode(k, superFrame.data()), ZOLFover::DecodeFault::none) << "super-frame " << k;
+            joined.insert(joined.end(), superFrame.begin(), superFrame.begin() + geometry.superFrameBytesAt(k));
         }
         EXPECT_EQ(joined, cut) << "factor " << factor;
     }

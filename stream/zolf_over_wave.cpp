@@ -31,21 +31,15 @@ ZOLFoverWAVE<In, Out>::ZOLFoverWAVE(StreamHeader header, platform::File file, ZO
       clampLow(zolf::OutputSample<Out>::low),
       fileHandle(std::move(file))
 {
-    const std::uint32_t frames = parameters.framesPerSuperFrame;
-    const std::uint32_t samples = parameters.samplesPerFrame;
-    const std::uint32_t factor = parameters.upsampleFactor;
     if (!fileHandle.isOpen())
         return;
 
+    geometry = zolf::OutputGeometry(header, parameters, sizeof(Out));
     const std::uint32_t dataFrames = zolf::dataFrames(header.dataSize, header.blockAlign);
-    const std::uint32_t base = frames * samples;
     // Our encoder's streams say how much of the last super-frame is padding.
-    totalOutputSamples = zolf::trueOutputSamples(header, factor).value_or(std::uint64_t{dataFrames} * factor);
-    superFrameCount = base == 0 ? 0 : dataFrames / base;
-    baseSamplesPerSuperFrame = static_cast<std::int32_t>(base);
-    outputSamplesPerSuperFrame = static_cast<std::int32_t>(base * factor);
-    outputBytesPerSuperFrame =
-        static_cast<std::int32_t>(parameters.channelCount * base * factor * sizeof(Out));
+    lengthSamples = zolf::trueOutputSamples(header, parameters.upsampleFactor)
+                        .value_or(std::uint64_t{dataFrames} * parameters.upsampleFactor);
+    baseSamplesPerSuperFrame = parameters.framesPerSuperFrame * parameters.samplesPerFrame;
     dataStart = header.dataStart;
     mapStart = header.mapStart;
     findStart = header.findStart;
@@ -59,12 +53,6 @@ ZOLFoverWAVE<In, Out>::~ZOLFoverWAVE()
 {
     fileHandle.close();
     pcmBuffer.reset();
-}
-
-template <typename In, typename Out>
-std::uint32_t ZOLFoverWAVE<In, Out>::getSuperFrameIndex() const
-{
-    return hasGeometry() ? static_cast<std::uint32_t>(currentSuperFrame()) : 0;
 }
 
 // File positions reach the system as signed 32-bit offsets.
@@ -97,13 +85,14 @@ bool ZOLFoverWAVE<In, Out>::locateSuperFrame(std::uint64_t& start, std::uint64_t
         setFault(DecodeFault::readFailed);
         return false;
     }
-    const std::int64_t k = currentSuperFrame();
+    const std::uint64_t k = decodingIndex;
+    const std::uint64_t superFrameCount = geometry.superFrameCount();
     if (k >= superFrameCount) {
         setFault(DecodeFault::endOfStream);
         return false;
     }
     std::uint64_t end = findSize;
-    if (!moveTo(mapStart + zolf::mapEntryBytes * static_cast<std::uint64_t>(k)) || !readMapEntry(start) ||
+    if (!moveTo(mapStart + zolf::mapEntryBytes * k) || !readMapEntry(start) ||
         (k + 1 < superFrameCount && !readMapEntry(end))) {
         setFault(DecodeFault::readFailed);
         return false;
@@ -151,20 +140,16 @@ std::int32_t ZOLFoverWAVE<In, Out>::readAnchorSamples(double* destination)
 {
     if (!hasGeometry())
         return 0;
-    const std::int64_t k = currentSuperFrame();
-    const std::uint32_t byteCount = static_cast<std::uint32_t>(baseSamplesPerSuperFrame) * sizeof(In);
+    const std::uint32_t byteCount = baseSamplesPerSuperFrame * sizeof(In);
     // Made with the decoder's other storage, at the first super-frame.
     if (!anchorBytes)
         anchorBytes = ZOLFdecoding::allocateArray<std::uint8_t>(byteCount);
-    const std::uint64_t position =
-        dataStart + static_cast<std::uint64_t>(k) * static_cast<std::uint64_t>(byteCount);
-    if (!moveTo(position))
+    if (!moveTo(dataStart + decodingIndex * byteCount))
         return 0;
     if (fileHandle.read(anchorBytes.get(), byteCount) != static_cast<std::int32_t>(byteCount))
         return 0;
     convertSamples(anchorBytes.get(), byteCount, destination);
-    samplePosition = k * outputSamplesPerSuperFrame;
-    return baseSamplesPerSuperFrame;
+    return static_cast<std::int32_t>(baseSamplesPerSuperFrame);
 }
 
 template <typename In, typename Out>
@@ -202,17 +187,27 @@ inline void storeOutput(std::uint8_t* p, std::int32_t value)
 
 } // namespace
 
+// Made at the first super-frame IReader serves: a decoder that writes into
+// its callers' buffers never needs it.
+template <typename In, typename Out>
+std::uint8_t* ZOLFoverWAVE<In, Out>::outputBuffer()
+{
+    if (outputTarget != nullptr)
+        return outputTarget;
+    if (!pcmBuffer)
+        pcmBuffer = ZOLFdecoding::allocateArray<std::uint8_t>(geometry.superFrameBytes());
+    return pcmBuffer.get();
+}
+
 // Clamped to the range of Out, then truncated toward zero; a NaN, which no
 // well-formed stream produces, is written as the upper limit.
 template <typename In, typename Out>
 std::int64_t ZOLFoverWAVE<In, Out>::writeOutput(ZOLFover::IRawDataBuffer& decoded)
 {
-    // The decoded buffer and pcmBuffer are sized from the same geometry.
+    // The decoded buffer and the output are sized from the same parameters.
     const std::uint32_t channels = decoded.getCount();
     const std::uint32_t samples = decoded.getSize();
-    if (!pcmBuffer)
-        pcmBuffer = ZOLFdecoding::allocateArray<std::uint8_t>(static_cast<std::size_t>(outputBytesPerSuperFrame));
-    std::uint8_t* out = pcmBuffer.get();
+    std::uint8_t* out = outputBuffer();
     const std::size_t frameBytes = std::size_t{channels} * sizeof(Out);
     std::uint32_t done = 0;
 #if defined(__SSE2__)
@@ -255,23 +250,49 @@ std::int64_t ZOLFoverWAVE<In, Out>::writeOutput(ZOLFover::IRawDataBuffer& decode
             zolf::OutputSample<Out>::store(p, x);
         }
     }
-    samplePosition = (currentSuperFrame() + 1) * outputSamplesPerSuperFrame;
-    return samplePosition;
+    return samples;
 }
 
+template <typename In, typename Out>
+DecodeFault ZOLFoverWAVE<In, Out>::decodeInto(std::uint64_t index, std::uint8_t* destination) noexcept
+{
+    decodingIndex = index;
+    outputTarget = destination;
+    try {
+        decodeSuperFrame();
+    } catch (...) {
+        // The fault stays decodingError, which decodeSuperFrame set first.
+    }
+    outputTarget = nullptr;
+    return getLastFault();
+}
+
+template <typename In, typename Out>
+DecodeFault ZOLFoverWAVE<In, Out>::decodeSuperFrameAt(std::uint64_t index, std::uint8_t* destination) noexcept
+{
+    if (destination == nullptr) {
+        setFault(DecodeFault::decodingError);
+        return DecodeFault::decodingError;
+    }
+    return decodeInto(index, destination);
+}
+
+// A whole super-frame per decode, but the last of a stream that records its
+// length ends with that length.
 template <typename In, typename Out>
 std::int32_t ZOLFoverWAVE<In, Out>::read(std::uint8_t* destination, std::int32_t count)
 {
     if (destination == nullptr || count <= 0)
         return 0;
     if (pendingBytes == 0) {
-        const std::int32_t bytes = bytesToDeliver();
+        const auto bytes = static_cast<std::int32_t>(geometry.superFrameBytesAt(nextSuperFrame));
         if (bytes == 0 && hasGeometry()) {
             setFault(DecodeFault::endOfStream);
             return -1;
         }
-        if (decodeSuperFrame() == -1)
+        if (decodeInto(nextSuperFrame, nullptr) != DecodeFault::none)
             return -1;
+        ++nextSuperFrame;
         deliveredBytes = bytes;
         pendingBytes = bytes;
     }
@@ -282,36 +303,22 @@ std::int32_t ZOLFoverWAVE<In, Out>::read(std::uint8_t* destination, std::int32_t
     return copied;
 }
 
-// A whole super-frame, but the last of a stream that records its length
-// ends with that length.
 template <typename In, typename Out>
-std::int32_t ZOLFoverWAVE<In, Out>::bytesToDeliver() const
+std::int64_t ZOLFoverWAVE<In, Out>::getTotalSamples()
 {
-    if (!hasGeometry())
-        return 0;
-    const std::uint64_t first = static_cast<std::uint64_t>(currentSuperFrame()) * outputSamplesPerSuperFrame;
-    if (first >= totalOutputSamples)
-        return 0;
-    const std::uint64_t samples = std::min<std::uint64_t>(totalOutputSamples - first, outputSamplesPerSuperFrame);
-    return static_cast<std::int32_t>(samples * (outputBytesPerSuperFrame / outputSamplesPerSuperFrame));
-}
-
-template <typename In, typename Out>
-std::int32_t ZOLFoverWAVE<In, Out>::getTotalSamples()
-{
-    return static_cast<std::int32_t>(std::min<std::uint64_t>(totalOutputSamples, INT32_MAX));
+    return static_cast<std::int64_t>(lengthSamples);
 }
 
 // A negative position seeks to the start.
 template <typename In, typename Out>
-std::int32_t ZOLFoverWAVE<In, Out>::seek(std::int32_t position)
+std::int64_t ZOLFoverWAVE<In, Out>::seek(std::int64_t position)
 {
     pendingBytes = 0;
     if (!hasGeometry())
         return 0;
-    const std::int32_t target = std::max(position, 0);
-    samplePosition = std::int64_t{target / outputSamplesPerSuperFrame} * outputSamplesPerSuperFrame;
-    return static_cast<std::int32_t>(samplePosition);
+    const std::uint64_t superFrame = geometry.superFrameSamples();
+    nextSuperFrame = static_cast<std::uint64_t>(std::max<std::int64_t>(position, 0)) / superFrame;
+    return static_cast<std::int64_t>(nextSuperFrame * superFrame);
 }
 
 template class ZOLFoverWAVE<unsigned char, unsigned char>;

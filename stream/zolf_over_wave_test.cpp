@@ -184,15 +184,17 @@ TEST(ZOLFoverWAVE, ReadWithNothingToFillReturnsZeroAndDecodesNothing)
 TEST(ZOLFoverWAVE, SeekMovesToTheStartOfTheSuperFrameHoldingThePosition)
 {
     struct SeekCase {
-        std::int32_t position;
-        std::int32_t landsAt;
+        std::int64_t position;
+        std::int64_t landsAt;
         int superFrame; // -1: the next read ends the stream
     };
     // Super-frames of 8 output samples; the stream ends at 24.
     const SeekCase cases[] = {
         {0, 0, 0},   {7, 0, 0},     {8, 8, 1},       {15, 8, 1},         {16, 16, 2},
         {23, 16, 2}, {24, 24, -1},  {1000, 1000, -1}, {INT32_MAX, INT32_MAX - 7, -1},
+        {std::int64_t{1} << 32, std::int64_t{1} << 32, -1}, {INT64_MAX, INT64_MAX - 7, -1},
         {-5, 0, 0}, // before the start: the start
+        {INT64_MIN, 0, 0},
     };
     const FlatStream stream;
     auto reader = openReader<short, short>(writeFlatStream("flat.wav"), 1, 16);
@@ -213,6 +215,30 @@ TEST(ZOLFoverWAVE, SeekMovesToTheStartOfTheSuperFrameHoldingThePosition)
     }
 }
 
+// By index, in any order, into the caller's buffer: exactly one
+// super-frame's bytes, and the reader's own position is left alone.
+TEST(ZOLFoverWAVE, DecodesAnySuperFrameByIndexIntoTheCallersBuffer)
+{
+    const FlatStream stream;
+    auto reader = openReader<short, short>(writeFlatStream("flat.wav"), 2, 16);
+    ISuperFrameReader& byIndex = *reader;
+    const std::uint32_t bytes = byIndex.getOutputGeometry().superFrameBytes();
+    ASSERT_EQ(bytes, stream.expected(0, 2).size());
+    for (const std::uint64_t k : {2u, 0u, 1u, 2u}) {
+        SCOPED_TRACE(k);
+        Bytes buffer(bytes + 8, 0xCC);
+        ASSERT_EQ(byIndex.decodeSuperFrameAt(k, buffer.data()), DecodeFault::none);
+        EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + bytes), stream.expected(k, 2));
+        EXPECT_EQ(Bytes(buffer.begin() + bytes, buffer.end()), Bytes(8, 0xCC));
+    }
+    Bytes buffer(bytes);
+    for (const std::uint64_t k : {std::uint64_t{3}, std::uint64_t{1} << 32, UINT64_MAX})
+        EXPECT_EQ(byIndex.decodeSuperFrameAt(k, buffer.data()), DecodeFault::endOfStream) << k;
+    EXPECT_EQ(byIndex.decodeSuperFrameAt(0, nullptr), DecodeFault::decodingError);
+    EXPECT_EQ(reader->getSuperFrameIndex(), 0u);
+    EXPECT_EQ(readOnce(*reader, 1 << 12), stream.expected(0, 2));
+}
+
 TEST(ZOLFoverWAVE, UpsamplingStretchesBlocksAndPositions)
 {
     const FlatStream stream;
@@ -220,7 +246,7 @@ TEST(ZOLFoverWAVE, UpsamplingStretchesBlocksAndPositions)
     for (std::uint32_t factor : {1u, 2u, 4u}) {
         SCOPED_TRACE(factor);
         auto reader = openReader<short, short>(path, factor, 16);
-        const auto s = static_cast<std::int32_t>(FlatStream::base * factor);
+        const auto s = static_cast<std::int64_t>(FlatStream::base * factor);
         EXPECT_EQ(reader->getTotalSamples(), 3 * s);
         for (std::size_t k = 0; k < 3; ++k)
             EXPECT_EQ(readOnce(*reader, 1 << 12), stream.expected(k, factor)) << k;
@@ -306,7 +332,7 @@ TEST(ZOLFoverWAVE, DataFramesPastTheLastWholeSuperFrameAreCountedButNotDecoded)
     for (std::uint32_t factor : {1u, 2u}) {
         auto reader = openReader<short, short>(path, factor, 16);
         EXPECT_EQ(reader->getSuperFrameCount(), 2u);
-        EXPECT_EQ(reader->getTotalSamples(), static_cast<std::int32_t>(21 * factor));
+        EXPECT_EQ(reader->getTotalSamples(), static_cast<std::int64_t>(21 * factor));
         EXPECT_EQ(readOnce(*reader, 1 << 12), stream.expected(0, factor));
         EXPECT_EQ(readOnce(*reader, 1 << 12), stream.expected(1, factor));
         std::uint8_t buffer[64];

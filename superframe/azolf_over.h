@@ -48,7 +48,8 @@ protected:
     // Converts byteCount / (bitsPerSample / 8) stored samples.
     virtual std::uint32_t convertSamples(const std::uint8_t* source, std::uint32_t byteCount,
                                          double* destination) = 0;
-    // Quantizes and interleaves the decoded super-frame and moves on to the next.
+    // Quantizes and interleaves the decoded super-frame into the reader's
+    // output; the result is not used.
     virtual std::int64_t writeOutput(IRawDataBuffer& decoded) = 0;
 
     // Lets readSuperFrame say why it failed.

@@ -75,13 +75,13 @@ std::string verdictAt(const fs::path& file, std::uint32_t upsampleFactor)
         zolf::ParallelDecoder decoder(file, header, upsampleFactor, zolf::defaultOutputBits(header.bitsPerSample), 2);
         const std::uint64_t total = decoder.geometry().superFrameCount();
         std::vector<ZOLFover::DecodeFault> faults(static_cast<std::size_t>(total));
-        const std::uint64_t reached = decoder.decodeRun(0, total, nullptr, faults.data());
+        decoder.decodeRun(0, total, nullptr, faults.data());
         std::string verdict;
-        for (std::uint64_t k = 0; k < reached; ++k) {
+        for (std::uint64_t k = 0; k < total; ++k) {
             if (faults[k] != ZOLFover::DecodeFault::none)
                 verdict += std::to_string(k) + ": " + std::string(ZOLFover::describeFault(faults[k])) + "; ";
         }
-        return verdict + std::to_string(total - reached) + " not reached";
+        return verdict + std::to_string(total) + " super-frames";
     } catch (const zolf::DecoderRefused& refused) {
         return "refused: " + std::string(zolf::describeOpenFault(refused.fault()));
     }

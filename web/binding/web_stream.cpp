@@ -1,6 +1,6 @@
 #include "web/binding/web_stream.h"
 
-#include "decoding/stream_decoder.h"
+#include "decoding/indexed_decoder.h"
 #include "format/chunks.h"
 #include "format/zolf_words.h"
 #include "platform/file.h"
@@ -41,9 +41,10 @@ WebStream::WebStream(const std::filesystem::path& file, const std::string& strea
     } catch (const zolf::OutputRefused& refused) {
         throw Refusal(named(name, refused.what()));
     }
-    openDecoder(file, static_cast<int>(factor), header.bitsPerSample, bits, &handle);
-    if (handle == nullptr)
-        throw Refusal(named(name, zolf::DecoderRefused(lastHandleFault(nullptr).refusal, factor).what()));
+    zolf::OpenedDecoder opened = zolf::openStreamDecoder(file, static_cast<int>(factor), header.bitsPerSample, bits);
+    if (!opened.reader)
+        throw Refusal(named(name, zolf::DecoderRefused(opened.fault, factor).what()));
+    handle = opened.reader.release();
 
     // The decoder exists, so these products were checked to fit.
     channelCount = static_cast<int>(header.zolfWords[zolf::channelCountWord]);
@@ -65,7 +66,7 @@ int WebStream::read(std::uint8_t* destination, int maxBytes)
         pendingBytes %= bytesPerFrame;
         return got;
     }
-    const ZOLFover::DecodeFault fault = lastHandleFault(handle).failure;
+    const ZOLFover::DecodeFault fault = handle->getLastFault();
     if (fault == ZOLFover::DecodeFault::none || fault == ZOLFover::DecodeFault::endOfStream)
         return 0;
     const auto index = static_cast<std::uint64_t>(samplePosition) / samplesPerSuperFrame;
@@ -74,8 +75,7 @@ int WebStream::read(std::uint8_t* destination, int maxBytes)
 
 std::int64_t WebStream::seek(std::int64_t sample)
 {
-    const std::int64_t clamped = std::min<std::int64_t>(std::max<std::int64_t>(sample, 0), INT32_MAX);
-    samplePosition = seekDecoder(static_cast<int>(clamped), handle);
+    samplePosition = seekDecoder(std::max<std::int64_t>(sample, 0), handle);
     pendingBytes = 0;
     return samplePosition;
 }

@@ -86,7 +86,7 @@ typedef enum zolf_status {
     ZOLF_ERROR_SCALES_PAST_DATA = 38,         /* the scale section runs past its bytes */
     ZOLF_ERROR_BLOCKS_DO_NOT_TILE = 39,       /* its blocks do not tile a frame */
     ZOLF_ERROR_DOMAIN_OUTSIDE_FRAME = 40,     /* a domain reaches outside its frame */
-    ZOLF_ERROR_UNREACHABLE = 41,              /* a seek cannot reach it */
+    ZOLF_ERROR_UNREACHABLE = 41,              /* a seek cannot reach it (no longer returned: every super-frame is reached) */
 
     /* Encoding. */
     ZOLF_ERROR_ENCODE_INPUT = 50,    /* the audio cannot be coded (too long for the format, or its rate
@@ -212,8 +212,10 @@ typedef struct zolf_file_facts {
     int byte_rate;
     int block_align;
     int bits_per_sample;
-    /* The bytes the data chunk announces, and how many of them the file
-     * holds: fewer when the file is cut short. */
+    /* 1 when the walk found a data chunk (which may announce no bytes), and
+     * then the bytes it announces and how many of them the file holds:
+     * fewer when the file is cut short. */
+    int has_data_chunk;
     int64_t data_bytes;
     int64_t data_bytes_held;
 
@@ -240,14 +242,18 @@ typedef struct zolf_file_facts {
     double duration_seconds;
     /* The factors, up to ZOLF_DEFAULT_MAX_RATE (or 1), at which a decoder
      * with the default output width can be built: bit k for factor 2^k.
-     * When there is none, decoder_status says why not at factor 1. */
+     * When there is none, decoder_status says why not at factor 1
+     * (ZOLF_ERROR_NOT_ZOLF for a file that is not a ZOLF stream); ZOLF_OK
+     * when there is one. */
     uint32_t factors;
     zolf_status decoder_status;
     int64_t reserved[8];
 } zolf_file_facts;
 
-/* Opens `path` (UTF-8 on Windows) for zolf_file_get_facts. NULL, with
- * ZOLF_ERROR_CANNOT_OPEN, when it cannot be opened or read. */
+/* Opens `path` (UTF-8 on Windows) for zolf_file_get_facts, reading all it
+ * tells at once. NULL, with ZOLF_ERROR_CANNOT_OPEN, when it cannot be opened
+ * or read, zolf_last_error naming why ("no such file", "is a directory, not
+ * a file", ...). */
 ZOLF_API zolf_file *zolf_file_open(const char *path, zolf_status *status);
 
 /* The same for a stream read through callbacks, called on this thread only
@@ -259,11 +265,11 @@ ZOLF_API int zolf_file_get_facts(const zolf_file *file, zolf_file_facts *facts);
 
 /* Why the file is not a complete ZOLF stream, in a few words, e.g. "its
  * data chunk runs to the end of the file: there is no ZOLF extension"; ""
- * for one that is. Lives as long as the file. */
+ * for one that is, and for NULL. Lives as long as the file. */
 ZOLF_API const char *zolf_file_not_zolf_reason(const zolf_file *file);
 
 /* The tags of a ZOLF stream, as zolf_decoder_tag_count and zolf_decoder_tag
- * give them; 0 for any other file. */
+ * give them; 0 for any other file, -1 for NULL. */
 ZOLF_API int zolf_file_tag_count(const zolf_file *file);
 ZOLF_API const char *zolf_file_tag(const zolf_file *file, int index, const char **name);
 

@@ -1,0 +1,48 @@
+#include "tests/support/long_stream.h"
+
+#include "format/length_chunk.h"
+
+namespace zolftest {
+
+// Steps of odd sizes wrap round 16 bits only after 65536 frames, far more
+// than a read spans.
+std::int16_t longStreamSample(std::uint32_t channel, std::uint64_t frame)
+{
+    const std::uint64_t step = channel == 0 ? 7919 : 104729;
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(frame * step + 1000 * (channel + 1)));
+}
+
+ZolfFileLayout longStream(const LongStreamOptions& options)
+{
+    ZolfFileLayout fixture;
+    fixture.sampleRate = options.sampleRate;
+    fixture.framesPerSuperFrame = 2;
+    fixture.samplesPerFrame = longStreamBaseFramesPerSuperFrame / 2;
+    fixture.channelCount = longStreamChannels;
+    fixture.mixingMode = 2;
+    fixture.anchors.reserve(std::size_t{options.superFrames} * longStreamBaseFramesPerSuperFrame);
+    fixture.superFrames.reserve(options.superFrames);
+    std::uint64_t findSize = 0;
+    for (std::uint64_t k = 0; k < options.superFrames; ++k) {
+        std::vector<std::vector<BlockFields>> channels(longStreamChannels);
+        for (std::uint64_t i = 0; i < longStreamBaseFramesPerSuperFrame; ++i) {
+            const std::uint64_t frame = k * longStreamBaseFramesPerSuperFrame + i;
+            fixture.anchors.push_back(longStreamSample(0, frame));
+            channels[0].push_back(flatBlock(0));
+            channels[1].push_back(flatBlock(0, longStreamSample(1, frame)));
+        }
+        fixture.superFrames.push_back(packSuperFrame(channels, 16));
+        findSize += fixture.superFrames.back().size();
+    }
+    if (options.recordedFrames != 0) {
+        // Chunks after the FIND body start at even positions.
+        fixture.trailing.assign(static_cast<std::size_t>(findSize % 2), 0);
+        const std::size_t at = fixture.trailing.size();
+        fixture.trailing.resize(at + zolf::lengthChunkBytes);
+        zolf::storeLengthChunk(fixture.trailing.data() + at,
+                               zolf::TrueLength{options.recordedFrames, options.sampleRate});
+    }
+    return fixture;
+}
+
+} // namespace zolftest

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+
+#include "tests/support/zolf_file_builder.h"
+
+namespace zolftest {
+
+// A stream of a few megabytes whose output at a high factor passes 2^31 and
+// 2^32 frames: two 16-bit channels, unmixed, super-frames of two frames of
+// four base-rate samples, every block flat and one base-rate sample long.
+// So output frame p of channel c holds sample(c, p / U) exactly, and every
+// super-frame, and every block in it, holds values of its own: a read that
+// lands on the wrong super-frame, or the wrong frame inside one, shows.
+struct LongStreamOptions {
+    std::uint32_t sampleRate = 1;
+    std::uint32_t superFrames = 0;
+    // When not 0: the length chunk our encoder writes, this many base-rate
+    // frames, which end inside the last super-frame.
+    std::uint64_t recordedFrames = 0;
+};
+
+constexpr std::uint32_t longStreamChannels = 2;
+constexpr std::uint32_t longStreamBaseFramesPerSuperFrame = 8;
+
+// The stored value of channel `channel` at base-rate frame `frame`: distinct
+// from its neighbours', and from those of the other channel at the same frame.
+std::int16_t longStreamSample(std::uint32_t channel, std::uint64_t frame);
+
+ZolfFileLayout longStream(const LongStreamOptions& options);
+
+} // namespace zolftest
