@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "libzolf/file_facts.h"
+#include "libzolf/file_json.h"
 #include "libzolf/io_byte_sources.h"
 #include "libzolf/status_map.h"
 #include "platform/file.h"
@@ -15,6 +16,7 @@
 
 struct zolf_file {
     zolfapi::FileReport report;
+    std::string json; // the last zolf_file_json
 };
 
 namespace {
@@ -49,7 +51,7 @@ zolf_status describeFile(platform::File& file, const std::string& name, zolf_fil
 {
     if (!readable(file))
         return zolfapi::fail(ZOLF_ERROR_CANNOT_OPEN, name + ": cannot be read");
-    opened = new zolf_file{zolfapi::reportOn(file)};
+    opened = new zolf_file{zolfapi::reportOn(file), {}};
     return ZOLF_OK;
 }
 
@@ -112,6 +114,17 @@ int zolf_file_tag_count(const zolf_file* file)
 const char* zolf_file_tag(const zolf_file* file, int index, const char** name)
 {
     return file == nullptr ? nullptr : zolfapi::tagAt(file->report.tags, index, name);
+}
+
+const char* zolf_file_json(zolf_file* file, const char* name, int indent)
+{
+    if (file == nullptr)
+        return nullptr;
+    const zolf_status status = zolfapi::guarded([&] {
+        file->json = zolfapi::factsJson(file->report, name, indent);
+        return ZOLF_OK;
+    });
+    return status == ZOLF_OK ? file->json.c_str() : nullptr;
 }
 
 void zolf_file_close(zolf_file* file) { delete file; }

@@ -28,12 +28,13 @@ packages_of() {
     # appsink), wavparse, gst-discoverer/gst-play.
     gst) echo libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools \
               gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-base-apps ;;
-    web) echo cmake ninja-build emscripten chromium nodejs ;;
-    win32) echo g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 ;;
+    # nlohmann-json: libzolf's facts as JSON, on every target.
+    web) echo cmake ninja-build emscripten chromium nodejs nlohmann-json3-dev ;;
+    win32) echo g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 nlohmann-json3-dev ;;
     # The win64 tests build a C program against the installed DLL with
     # pkg-config's flags, and compare it with the native build's.
-    win64) echo g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 pkgconf ;;
-    arm64) echo g++-aarch64-linux-gnu qemu-user ;;
+    win64) echo g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 pkgconf nlohmann-json3-dev ;;
+    arm64) echo g++-aarch64-linux-gnu qemu-user nlohmann-json3-dev ;;
     python) echo python3 python3-dev python3-pybind11 python3-numpy python3-pytest python3-setuptools python3-pip \
                  python3-matplotlib ;;
     # Sanitizer builds, the scripted tests' tools, and installing and
