@@ -16,7 +16,7 @@
 # libzolf's own sources, and the targets built from them.
 set(ZOLF_INTERNAL_FOLDERS format stream superframe reconstruction platform decoding encoder libzolf tests)
 set(ZOLF_INTERNAL_LIBRARIES
-  zolf_core zolf_core_objects zolf_encoder zolf_encoder_objects zolf_encoder_files
+  zolf_core zolf_core_objects zolf_handle_objects zolf_encoder zolf_encoder_objects zolf_encoder_files
   zolf_api_objects zolf_api_static_objects zolf_test_support)
 
 function(zolf_front_end target linkage)
