@@ -157,7 +157,7 @@ TEST(LibzolfCorpus, EveryHostileFilesFactsAgreeWithItsProbeAndItsDecoder)
     for (const fs::path& file : corpusFiles()) {
         SCOPED_TRACE(file.filename().string());
         zolf_status status = ZOLF_ERROR_INTERNAL;
-        zolf_file* opened = zolf_file_open(file.c_str(), &status);
+        zolf_file* opened = zolf_file_open(file.string().c_str(), &status);
         ASSERT_NE(opened, nullptr) << zolf_last_error();
         zolf_file_facts facts{};
         ASSERT_EQ(zolf_file_get_facts(opened, &facts), 0);
@@ -167,7 +167,7 @@ TEST(LibzolfCorpus, EveryHostileFilesFactsAgreeWithItsProbeAndItsDecoder)
         std::ifstream in(file, std::ios::binary);
         const std::vector<unsigned char> bytes(std::istreambuf_iterator<char>(in), {});
         EXPECT_EQ(zolf_probe(bytes.data(), bytes.size()), facts.is_zolf);
-        zolf_decoder* decoder = zolf_decoder_open(file.c_str(), nullptr, &status);
+        zolf_decoder* decoder = zolf_decoder_open(file.string().c_str(), nullptr, &status);
         if (facts.is_zolf == 0 || facts.factors == 0) {
             EXPECT_EQ(decoder, nullptr);
             EXPECT_EQ(status, facts.decoder_status) << zolf_last_error();

@@ -13,6 +13,7 @@
 #include "libzolf/names.h"
 #include "libzolf/sample_conversion.h"
 #include "libzolf/status_map.h"
+#include "libzolf/utf8_path.h"
 #include "stream/true_length.h"
 #include "zolf/zolf.h"
 
@@ -116,6 +117,10 @@ zolf_decoder* zolf_decoder_open(const char* path, const zolf_decode_options* opt
     zolfapi::StreamOrigin origin;
     const zolf_status named = zolfapi::guarded([&] {
         origin.path = path;
+        const auto file = zolfapi::pathFromUtf8(origin.path);
+        if (!file)
+            return zolfapi::fail(ZOLF_ERROR_CANNOT_OPEN, origin.path + ": the name is not UTF-8");
+        origin.file = *file;
         return ZOLF_OK;
     });
     if (named != ZOLF_OK) {

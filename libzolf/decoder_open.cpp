@@ -21,7 +21,7 @@ constexpr zolf::OutputOptionNames optionNames{"factor", "rate", "output_bits"};
 platform::File openFile(const StreamOrigin& origin)
 {
     platform::File file;
-    const bool opened = origin.source != nullptr ? file.open(origin.source) : file.open(origin.path);
+    const bool opened = origin.source != nullptr ? file.open(origin.source) : file.open(origin.file);
     if (!opened)
         throw OpenFailure(ZOLF_ERROR_CANNOT_OPEN, origin.path + ": " +
                                                       std::string(zolf::describeOpenFault(zolf::OpenFault::cannotOpenFile)));
@@ -72,7 +72,7 @@ std::unique_ptr<zolf::ParallelDecoder> openDecoders(const StreamOrigin& origin, 
         if (origin.source != nullptr)
             return std::make_unique<zolf::ParallelDecoder>(origin.source, stream.header, stream.factor,
                                                            stream.outputBits, threads);
-        return std::make_unique<zolf::ParallelDecoder>(std::filesystem::path(origin.path), stream.header,
+        return std::make_unique<zolf::ParallelDecoder>(origin.file, stream.header,
                                                        stream.factor, stream.outputBits, threads);
     } catch (const zolf::DecoderRefused& refused) {
         throw OpenFailure(statusFor(refused.fault()), nameOf(origin) + ": " + refused.what());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -29,7 +30,8 @@ private:
 
 // Where a stream's bytes come from: a file by name or the caller's source.
 struct StreamOrigin {
-    std::string path;                               // when source is null
+    std::string path;            // as the caller named it, for messages; when source is null
+    std::filesystem::path file;  // that name as the system's
     std::shared_ptr<platform::ByteSource> source;
 };
 

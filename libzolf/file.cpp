@@ -1,7 +1,7 @@
 // zolf_file_*: what any readable file holds, a ZOLF stream or not, read
 // whole at open so that no call after it reads the file again.
 #include <cerrno>
-#include <cstdio>
+#include <fstream>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -11,6 +11,7 @@
 #include "libzolf/file_json.h"
 #include "libzolf/io_byte_sources.h"
 #include "libzolf/status_map.h"
+#include "libzolf/utf8_path.h"
 #include "platform/file.h"
 #include "zolf/zolf.h"
 
@@ -22,7 +23,7 @@ struct zolf_file {
 namespace {
 
 // Why a file by this name cannot be read, in a few words.
-std::string whyUnreadable(const char* path)
+std::string whyUnreadable(const std::filesystem::path& path)
 {
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(path, error);
@@ -30,10 +31,10 @@ std::string whyUnreadable(const char* path)
         return "no such file";
     if (std::filesystem::is_directory(status))
         return "is a directory, not a file";
-    std::FILE* handle = std::fopen(path, "rb");
-    if (handle == nullptr)
+    errno = 0;
+    std::ifstream handle(path, std::ios::binary);
+    if (!handle && errno != 0)
         return "cannot be read: " + std::generic_category().message(errno);
-    std::fclose(handle);
     return "cannot be read";
 }
 
@@ -67,9 +68,12 @@ zolf_file* zolf_file_open(const char* path, zolf_status* status)
     }
     zolf_file* opened = nullptr;
     const zolf_status result = zolfapi::guarded([&] {
-        platform::File file(path);
+        const auto name = zolfapi::pathFromUtf8(path);
+        if (!name)
+            return zolfapi::fail(ZOLF_ERROR_CANNOT_OPEN, std::string(path) + ": the name is not UTF-8");
+        platform::File file(*name);
         if (!file.isOpen())
-            return zolfapi::fail(ZOLF_ERROR_CANNOT_OPEN, std::string(path) + ": " + whyUnreadable(path));
+            return zolfapi::fail(ZOLF_ERROR_CANNOT_OPEN, std::string(path) + ": " + whyUnreadable(*name));
         return describeFile(file, path, opened);
     });
     zolfapi::report(status, result);

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -198,11 +199,11 @@ TEST(LibzolfFile, TellsWhatEveryKindOfFileHolds)
             FileIo io;
             zolf_file* file = nullptr;
             if (throughIo) {
-                io.file = std::fopen(path.c_str(), "rb");
+                io.file = std::fopen(path.string().c_str(), "rb");
                 file = zolf_file_open_io(&fileCallbacks, &io, &status);
                 std::fclose(io.file); // nothing is read after the open
             } else {
-                file = zolf_file_open(path.c_str(), &status);
+                file = zolf_file_open(path.string().c_str(), &status);
             }
             EXPECT_EQ(status, ZOLF_OK);
             expectFacts(file, c.expected);
@@ -215,7 +216,7 @@ TEST(LibzolfFile, GivesTheStreamsTagsByName)
 {
     const fs::path path = zolftest::writeTempFile(
         stream([](zolftest::RandomStreamOptions& o) { o.lastChunk = zolf::encodeInfoList(tags); }), "tags.wav");
-    zolf_file* file = zolf_file_open(path.c_str(), nullptr);
+    zolf_file* file = zolf_file_open(path.string().c_str(), nullptr);
     ASSERT_NE(file, nullptr);
     const char* name = nullptr;
     EXPECT_STREQ(zolf_file_tag(file, 0, &name), "Étude");
@@ -244,7 +245,7 @@ TEST(LibzolfFile, AFileThatCannotBeReadIsNotOpened)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         zolf_status status = ZOLF_OK;
-        EXPECT_EQ(zolf_file_open(c.path.c_str(), &status), nullptr);
+        EXPECT_EQ(zolf_file_open(c.path.string().c_str(), &status), nullptr);
         EXPECT_EQ(status, ZOLF_ERROR_CANNOT_OPEN);
         EXPECT_EQ(std::string(zolf_last_error()), c.path.string() + ": " + c.reason);
     }
@@ -280,6 +281,31 @@ TEST(LibzolfNames, NameEveryWordAndMixer)
     EXPECT_STREQ(zolf_mixer_name(ZOLF_MIXER_L_MINUS_R), "LminusRMixingChannels");
     EXPECT_EQ(zolf_mixer_name(3), nullptr);
     EXPECT_EQ(zolf_mixer_name(-1), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// Names are UTF-8 on every system, Windows too, where a narrow name would
+// otherwise be read in the ANSI code page.
+TEST(LibzolfFile, OpensANameOutsideAsciiGivenInUtf8)
+{
+    const std::u8string name = u8"Étude ♪ 音.wav";
+    const fs::path path = zolftest::tempPath("utf8") / fs::path(name);
+    fs::create_directories(path.parent_path());
+    const Bytes bytes = stream();
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+    const std::string utf8 = reinterpret_cast<const char*>(path.u8string().c_str());
+
+    zolf_status status = ZOLF_ERROR_INTERNAL;
+    zolf_file* file = zolf_file_open(utf8.c_str(), &status);
+    EXPECT_EQ(status, ZOLF_OK) << zolf_last_error();
+    zolf_file_close(file);
+    zolf_decoder* decoder = zolf_decoder_open(utf8.c_str(), nullptr, &status);
+    EXPECT_EQ(status, ZOLF_OK) << zolf_last_error();
+    zolf_decoder_close(decoder);
 }
 
 } // namespace
