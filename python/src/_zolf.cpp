@@ -393,11 +393,14 @@ inline void convert(const std::int32_t* in, std::int16_t* out, std::size_t n)
 
 class Decoder {
 public:
-    Decoder(py::object source, int factor, int outputBits, int threads)
+    // `factor` or `rate` (0 and 0: the library's default) as the options
+    // take them: the library turns a rate into its factor.
+    Decoder(py::object source, int factor, int rate, int outputBits, int threads)
     {
         zolf_decode_options options;
         zolf_decode_options_init(&options);
         options.factor = factor;
+        options.rate = rate;
         options.output_bits = outputBits;
         options.threads = threads;
         decoder = openHandle<zolf_decoder>(
@@ -803,8 +806,8 @@ PYBIND11_MODULE(_zolf, m)
 
     py::class_<Decoder> decoder(m, "_Decoder");
     decoder
-        .def(py::init<py::object, int, int, int>(), py::arg("source"), py::arg("factor"), py::arg("output_bits"),
-             py::arg("threads"))
+        .def(py::init<py::object, int, int, int, int>(), py::arg("source"), py::arg("factor"), py::arg("rate"),
+             py::arg("output_bits"), py::arg("threads"))
         .def("info", &Decoder::describe)
         .def("seek", &Decoder::seek, py::arg("frame"))
         .def("tell", &Decoder::tell);

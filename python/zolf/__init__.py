@@ -158,8 +158,9 @@ def _info_of(name: str, raw: Dict[str, Any]) -> Info:
         recorded_rate=raw["recorded_rate"], tags=dict(raw["tags"]))
 
 
-def _factor_for(source: Any, factor: Optional[int], rate: Optional[int]) -> int:
-    """The factor to open at: 0 for the library's default."""
+def _rate_options(factor: Optional[int], rate: Optional[int]) -> Tuple[int, int]:
+    """The decoder options' factor and rate: 0 and 0 for the library's
+    default, which also turns a rate into its factor."""
     if factor is not None and rate is not None:
         raise ValueError("give factor or rate, not both")
     if factor is not None:
@@ -168,18 +169,17 @@ def _factor_for(source: Any, factor: Optional[int], rate: Optional[int]) -> int:
             raise ValueError(f"factor {factor}: a factor is 1, 2, 4, 8 ...")
         if factor >= 2**31:
             raise Error(f"factor {factor} is past any rate a stream renders at", status=Status.FACTOR)
-        return factor
+        return factor, 0
     if rate is None:
-        return 0
+        return 0, 0
     rate = operator.index(rate)
-    start = None if isinstance(source, bytes) else source.tell()
-    base = _zolf._Decoder(source, 0, 0, 1).info()["base_rate"]
-    if start is not None:
-        source.seek(start)  # where the stream starts, for the decoder opened next
-    if rate <= 0 or rate % base or (rate // base) & (rate // base - 1):
-        raise Error(f"{rate} Hz is not a power-of-two multiple of the stream's base rate of {base} Hz",
-                    status=Status.FACTOR)
-    return rate // base
+    # The options take a rate of 0 for the default and refuse a negative one
+    # as out of range; here both are a rate no stream renders at.
+    if rate < 1:
+        raise Error(f"rate {rate} Hz: a stream renders at its rate times 1, 2, 4 ...", status=Status.FACTOR)
+    if rate >= 2**31:
+        raise Error(f"rate {rate} Hz is past any rate a stream renders at", status=Status.FACTOR)
+    return 0, rate
 
 
 class Decoder:
@@ -203,7 +203,7 @@ class Decoder:
                  bits: Optional[int] = None, threads: int = 0) -> None:
         source, self.name = _source(file, "r")
         self._file = file
-        self._decoder: Optional[Any] = _zolf._Decoder(source, _factor_for(source, factor, rate),
+        self._decoder: Optional[Any] = _zolf._Decoder(source, *_rate_options(factor, rate),
                                                       operator.index(bits or 0), operator.index(threads))
         self._raw = self._decoder.info()
         self._info = _info_of(self.name, self._raw)
