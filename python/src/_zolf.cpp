@@ -19,6 +19,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <zolf/zolf.h>
@@ -765,6 +766,19 @@ PYBIND11_MODULE(_zolf, m)
 
     m.def("library_version", [] { return std::string(zolf_version_string()); },
           "The version of the libzolf actually loaded.");
+    m.def(
+        "feature_names",
+        [] {
+            const unsigned features = zolf_features();
+            py::list names;
+            for (const auto& [bit, name] : {std::pair{ZOLF_FEATURE_DECODER, "decoder"},
+                                            std::pair{ZOLF_FEATURE_ENCODER, "encoder"},
+                                            std::pair{ZOLF_FEATURE_THREADS, "threads"}})
+                if ((features & bit) != 0)
+                    names.append(name);
+            return names;
+        },
+        "The parts the libzolf actually loaded holds: decoder, encoder, threads.");
     m.def("status_string", [](int status) { return std::string(zolf_status_string(static_cast<zolf_status>(status))); },
           py::arg("status"), "The library's one-line reason for a status value.");
 
@@ -775,6 +789,7 @@ PYBIND11_MODULE(_zolf, m)
         .value("FACTOR", ZOLF_ERROR_FACTOR)
         .value("OUTPUT_BITS", ZOLF_ERROR_OUTPUT_BITS)
         .value("SEEK", ZOLF_ERROR_SEEK)
+        .value("NOT_BUILT", ZOLF_ERROR_NOT_BUILT)
         .value("CANNOT_OPEN", ZOLF_ERROR_CANNOT_OPEN)
         .value("NOT_ZOLF", ZOLF_ERROR_NOT_ZOLF)
         .value("SAMPLE_WIDTH", ZOLF_ERROR_SAMPLE_WIDTH)
@@ -802,7 +817,9 @@ PYBIND11_MODULE(_zolf, m)
         .value("ENCODE_INPUT", ZOLF_ERROR_ENCODE_INPUT)
         .value("ENCODE_SETTINGS", ZOLF_ERROR_ENCODE_SETTINGS)
         .value("WRITE", ZOLF_ERROR_WRITE)
-        .value("FRAME_COUNT", ZOLF_ERROR_FRAME_COUNT);
+        .value("FRAME_COUNT", ZOLF_ERROR_FRAME_COUNT)
+        .value("BASE_RATE", ZOLF_ERROR_BASE_RATE)
+        .value("FRAME_SIZE", ZOLF_ERROR_FRAME_SIZE);
 
     py::class_<Decoder> decoder(m, "_Decoder");
     decoder

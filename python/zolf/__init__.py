@@ -25,7 +25,7 @@ import operator
 import os
 import warnings
 from dataclasses import dataclass, field
-from typing import IO, Any, Dict, Iterator, Mapping, Optional, Tuple, Union
+from typing import IO, Any, Dict, FrozenSet, Iterator, Mapping, Optional, Tuple, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -38,7 +38,7 @@ __version__ = "0.1.0"
 
 __all__ = [
     "info", "read", "blocks", "write", "Decoder", "Info", "EncodeSummary",
-    "Error", "DecodeWarning", "Status", "library_version", "status_string",
+    "Error", "DecodeWarning", "Status", "library_version", "status_string", "features",
 ]
 
 #: A file name (str, bytes or os.PathLike) or a binary file object.
@@ -52,6 +52,14 @@ _SEEK_WHENCE = (io.SEEK_SET, io.SEEK_CUR, io.SEEK_END)
 # Frames decoded or encoded per call into the library: between calls
 # Python runs, so that Ctrl-C stops a long decode within milliseconds.
 _CHUNK_FRAMES = 1 << 16
+
+
+def features() -> FrozenSet[str]:
+    """What the libzolf this module runs on holds: ``'decoder'`` always;
+    ``'encoder'`` where ``write`` can encode (without it ``write`` raises
+    ``zolf.Error`` with ``Status.NOT_BUILT``); ``'threads'`` where decoding
+    and coding run on more threads than the caller's."""
+    return frozenset(_zolf.feature_names())
 
 
 def _dtype(dtype: DTypeLike) -> np.dtype:
