@@ -70,7 +70,8 @@ public:
             libraryFailed("seek to " + std::to_string(start));
         if (zolf_decoder_read_s32(decoder, samples.data(), wanted) != wanted)
             libraryFailed("read from " + std::to_string(start));
-        samples.erase(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>((position - start) * info.channels));
+        const auto before = static_cast<std::ptrdiff_t>((position - start) * info.channels);
+        samples.erase(samples.begin(), samples.begin() + before);
         return samples;
     }
 
