@@ -8,42 +8,35 @@ namespace zolfgst {
 
 namespace {
 
-constexpr bool isPowerOfTwo(std::uint64_t value) { return value != 0 && (value & (value - 1)) == 0; }
-
 // Caps carry the rate as a signed 32-bit number.
 constexpr std::uint64_t highestCapsRate = std::numeric_limits<gint>::max();
 
-std::string rateRefusal(std::uint64_t baseRate, std::uint64_t rate)
+// The factor the properties fix, by the rule libzolf opens decoders by; 0,
+// with the reason in `refusal`, when it renders at none. A factor is asked
+// for as the rate it renders at, so that it meets the same bound, the
+// highest rate caps (and a WAVE header) carry; whether the stream renders
+// at it is the library's to say when it is opened.
+guint requestedFactor(const zolf_stream_info& stream, OutputRequest request, std::string& refusal)
 {
-    return "rate " + std::to_string(rate) + " is not the stream's " + std::to_string(baseRate) +
-           " Hz times a power of two that fits in caps";
+    if (request.factor != 0) {
+        const int factor = zolf_factor_for_rate(stream.base_rate, std::int64_t{stream.base_rate} * request.factor);
+        if (factor == 0)
+            refusal = "factor " + std::to_string(request.factor) + " is not a power of two that fits in caps";
+        return static_cast<guint>(factor);
+    }
+    const int factor = zolf_factor_for_rate(stream.base_rate, request.rate);
+    if (factor == 0)
+        refusal = zolf_last_error();
+    return static_cast<guint>(factor);
 }
 
 } // namespace
 
-// An asked factor is only checked for the form of caps here: whether the
-// stream renders at it is the library's to say when it is opened.
 std::vector<guint> candidateFactors(const zolf_stream_info& stream, OutputRequest request, std::string& refusal)
 {
-    const auto baseRate = static_cast<std::uint64_t>(stream.base_rate);
-    if (baseRate == 0) {
-        refusal = "the stream's sample rate is 0";
-        return {};
-    }
-    if (request.factor != 0) {
-        if (!isPowerOfTwo(request.factor) || baseRate * request.factor > highestCapsRate) {
-            refusal = "factor " + std::to_string(request.factor) + " is not a power of two that fits in caps";
-            return {};
-        }
-        return {request.factor};
-    }
-    if (request.rate != 0) {
-        const std::uint64_t factor = request.rate / baseRate;
-        if (request.rate % baseRate != 0 || !isPowerOfTwo(factor) || request.rate > highestCapsRate) {
-            refusal = rateRefusal(baseRate, request.rate);
-            return {};
-        }
-        return {static_cast<guint>(factor)};
+    if (request.factor != 0 || request.rate != 0) {
+        const guint factor = requestedFactor(stream, request, refusal);
+        return factor != 0 ? std::vector<guint>{factor} : std::vector<guint>{};
     }
     std::vector<guint> factors;
     for (guint factor = stream.max_factor > 1 ? static_cast<guint>(stream.max_factor) : 1; factor >= 1; factor /= 2)

@@ -13,8 +13,9 @@ namespace zolfgst {
 // The factors to offer downstream for `stream`, the most preferred first:
 // the one the properties ask for, or else every factor up to the stream's
 // max_factor (the highest it renders at up to 192 kHz), highest first.
-// Empty, with the reason in `refusal`, when the properties ask for what the
-// stream cannot give.
+// Empty, with the reason in `refusal`, when libzolf's rule
+// (zolf_factor_for_rate) finds no factor for the factor or rate the
+// properties ask for.
 std::vector<guint> candidateFactors(const zolf_stream_info& stream, OutputRequest request, std::string& refusal);
 
 // The sample widths to offer, the most preferred first: the library's

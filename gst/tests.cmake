@@ -1,8 +1,10 @@
 # The plugin's tests: GoogleTest driving pipelines through the plugin as
-# built, loaded from its directory like an installed one.
+# built, loaded from its directory like an installed one. What the plugin
+# pushes is held against the core's handle operations and against libzolf's
+# C API, through the shared library (which keeps its core to itself).
 file(GLOB gst_test_srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
 add_executable(zolf_gst_tests ${gst_test_srcs})
-target_link_libraries(zolf_gst_tests PRIVATE zolf_test_support GTest::gtest_main PkgConfig::GSTREAMER)
+target_link_libraries(zolf_gst_tests PRIVATE zolf_shared zolf_test_support GTest::gtest_main PkgConfig::GSTREAMER)
 target_compile_definitions(zolf_gst_tests PRIVATE
   ZOLF_CORPUS_DIR="${PROJECT_SOURCE_DIR}/tests/corpus"
   ZOLF_GST_PLUGIN_DIR="$<TARGET_FILE_DIR:gstzolf>"

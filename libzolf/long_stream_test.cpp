@@ -16,12 +16,12 @@ namespace {
 
 using zolftest::longStreamChannels;
 
-constexpr std::int64_t factor = 1 << 14;
+constexpr std::int64_t factor = zolftest::past32BitsFactor;
 constexpr std::int64_t superFrameFrames = zolftest::longStreamBaseFramesPerSuperFrame * factor; // 2^17
 // 2^32 / 2^17 super-frames, and eight more after them; the recorded length
 // ends three base-rate frames before the last one does.
-constexpr std::uint32_t superFrames = (1u << 15) + 8;
-constexpr std::uint64_t recordedBaseFrames = std::uint64_t{superFrames} * zolftest::longStreamBaseFramesPerSuperFrame - 3;
+constexpr std::uint32_t superFrames = zolftest::past32BitsStream.superFrames;
+constexpr std::uint64_t recordedBaseFrames = zolftest::past32BitsStream.recordedFrames;
 constexpr std::int64_t totalFrames = static_cast<std::int64_t>(recordedBaseFrames) * factor;
 constexpr std::int64_t readFrames = 20000; // longer than a block of `factor` frames
 
@@ -29,11 +29,10 @@ class LongStream : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        zolftest::LongStreamOptions options;
-        options.superFrames = superFrames;
-        options.recordedFrames = recordedBaseFrames;
         file = new std::string(
-            zolftest::writeTempFile(zolftest::buildZolfFile(zolftest::longStream(options)), "long.wav").string());
+            zolftest::writeTempFile(zolftest::buildZolfFile(zolftest::longStream(zolftest::past32BitsStream)),
+                                    "long.wav")
+                .string());
     }
     static void TearDownTestSuite() { delete file; }
 

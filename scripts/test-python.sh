@@ -7,7 +7,8 @@
 # and installs the module from a copy of python/ with
 # `pip install --no-build-isolation` into BUILD_DIR/python-test/site (the
 # route a user takes, against pkg-config), and runs its tests with Debian's
-# python3 and the build's zolf as the reference. Nothing is written outside
+# python3 and the build's zolf (and zolf_long_stream, for seeks past 2^32
+# frames) as the reference. Nothing is written outside
 # BUILD_DIR/python-test. Where the build also made the module itself
 # (-DZOLF_PYTHON=ON), that one is checked to load and decode too.
 # The packages it needs: scripts/install-deps.sh python.
@@ -36,7 +37,7 @@ PKG_CONFIG_PATH=$(dirname "$pc") TMPDIR=$scratch/tmp \
   "$python" -m pip install --quiet --no-build-isolation --no-deps --no-index --no-cache-dir --root-user-action=ignore \
   --target "$scratch/site" "$scratch/source"
 
-export PYTHONDONTWRITEBYTECODE=1 ZOLF_CLI=$build/zolf TMPDIR=$scratch/tmp
+export PYTHONDONTWRITEBYTECODE=1 ZOLF_CLI=$build/zolf ZOLF_LONG_STREAM=$build/zolf_long_stream TMPDIR=$scratch/tmp
 if compgen -G "$build/python/zolf/_zolf*.so" >/dev/null; then
   PYTHONPATH=$build/python "$python" -c \
     'import sys, zolf; data, rate = zolf.read(sys.argv[1]); assert rate == 176400 and len(data) == 704512' \

@@ -111,16 +111,24 @@ TEST(ZolfDecNegotiation, RefusesWhatTheStreamCannotGive)
         const char* properties;
         const char* caps;
         const char* error;
+        const char* details; // what the error's details hold
     };
     const char* const asked = "Cannot decode at the asked output";
     const char* const refused = "Downstream accepts none of this stream's outputs";
-    for (const Case& c : {Case{"factor=3", "", asked}, Case{"rate=48000", "", asked},
-                          Case{"", "audio/x-raw,rate=48000", refused}, Case{"", "audio/x-raw,channels=6", refused},
-                          Case{"factor=2", "audio/x-raw,rate=44100", refused}}) {
+    const char* const notMultiple = " Hz is not a power-of-two multiple of the stream's 44100 Hz; use 44100, 88200, "
+                                    "176400, ...";
+    // A factor whose rate caps cannot carry, a rate below the stream's.
+    for (const Case& c : {Case{"factor=3", "", asked, "factor 3 is not a power of two that fits in caps"},
+                          Case{"factor=65536", "", asked, "factor 65536 is not a power of two that fits in caps"},
+                          Case{"rate=48000", "", asked, notMultiple}, Case{"rate=22050", "", asked, notMultiple},
+                          Case{"", "audio/x-raw,rate=48000", refused, "reason not-negotiated"},
+                          Case{"", "audio/x-raw,channels=6", refused, "reason not-negotiated"},
+                          Case{"factor=2", "audio/x-raw,rate=44100", refused, "reason not-negotiated"}}) {
         SCOPED_TRACE(std::string(c.properties) + c.caps);
         Pipeline pipeline(decodePipeline(file, c.properties, c.caps));
         const auto result = pipeline.playToTheEnd();
         EXPECT_EQ(result.error.rfind(c.error, 0), 0u) << result.error;
+        EXPECT_NE(result.error.find(c.details), std::string::npos) << result.error;
         EXPECT_TRUE(result.data.empty());
     }
 }

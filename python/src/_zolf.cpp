@@ -19,6 +19,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <zolf/zolf.h>
@@ -393,11 +394,14 @@ inline void convert(const std::int32_t* in, std::int16_t* out, std::size_t n)
 
 class Decoder {
 public:
-    Decoder(py::object source, int factor, int outputBits, int threads)
+    // `factor` or `rate` (0 and 0: the library's default) as the options
+    // take them: the library turns a rate into its factor.
+    Decoder(py::object source, int factor, int rate, int outputBits, int threads)
     {
         zolf_decode_options options;
         zolf_decode_options_init(&options);
         options.factor = factor;
+        options.rate = rate;
         options.output_bits = outputBits;
         options.threads = threads;
         decoder = openHandle<zolf_decoder>(
@@ -762,6 +766,19 @@ PYBIND11_MODULE(_zolf, m)
 
     m.def("library_version", [] { return std::string(zolf_version_string()); },
           "The version of the libzolf actually loaded.");
+    m.def(
+        "feature_names",
+        [] {
+            const unsigned features = zolf_features();
+            py::list names;
+            for (const auto& [bit, name] : {std::pair{ZOLF_FEATURE_DECODER, "decoder"},
+                                            std::pair{ZOLF_FEATURE_ENCODER, "encoder"},
+                                            std::pair{ZOLF_FEATURE_THREADS, "threads"}})
+                if ((features & bit) != 0)
+                    names.append(name);
+            return names;
+        },
+        "The parts the libzolf actually loaded holds: decoder, encoder, threads.");
     m.def("status_string", [](int status) { return std::string(zolf_status_string(static_cast<zolf_status>(status))); },
           py::arg("status"), "The library's one-line reason for a status value.");
 
@@ -772,6 +789,7 @@ PYBIND11_MODULE(_zolf, m)
         .value("FACTOR", ZOLF_ERROR_FACTOR)
         .value("OUTPUT_BITS", ZOLF_ERROR_OUTPUT_BITS)
         .value("SEEK", ZOLF_ERROR_SEEK)
+        .value("NOT_BUILT", ZOLF_ERROR_NOT_BUILT)
         .value("CANNOT_OPEN", ZOLF_ERROR_CANNOT_OPEN)
         .value("NOT_ZOLF", ZOLF_ERROR_NOT_ZOLF)
         .value("SAMPLE_WIDTH", ZOLF_ERROR_SAMPLE_WIDTH)
@@ -799,12 +817,14 @@ PYBIND11_MODULE(_zolf, m)
         .value("ENCODE_INPUT", ZOLF_ERROR_ENCODE_INPUT)
         .value("ENCODE_SETTINGS", ZOLF_ERROR_ENCODE_SETTINGS)
         .value("WRITE", ZOLF_ERROR_WRITE)
-        .value("FRAME_COUNT", ZOLF_ERROR_FRAME_COUNT);
+        .value("FRAME_COUNT", ZOLF_ERROR_FRAME_COUNT)
+        .value("BASE_RATE", ZOLF_ERROR_BASE_RATE)
+        .value("FRAME_SIZE", ZOLF_ERROR_FRAME_SIZE);
 
     py::class_<Decoder> decoder(m, "_Decoder");
     decoder
-        .def(py::init<py::object, int, int, int>(), py::arg("source"), py::arg("factor"), py::arg("output_bits"),
-             py::arg("threads"))
+        .def(py::init<py::object, int, int, int, int>(), py::arg("source"), py::arg("factor"), py::arg("rate"),
+             py::arg("output_bits"), py::arg("threads"))
         .def("info", &Decoder::describe)
         .def("seek", &Decoder::seek, py::arg("frame"))
         .def("tell", &Decoder::tell);

@@ -83,19 +83,28 @@ def test_default_rate_and_rate_argument_match_the_cli(streams, cli_decode):
     np.testing.assert_array_equal(by_rate, zolf.read(path, factor=4, dtype="int32")[0])
 
 
-@pytest.mark.parametrize("kwargs,error", [
-    ({"rate": 24000}, zolf.Error),         # 3 x the base rate
-    ({"rate": 4000}, zolf.Error),          # below it
-    ({"factor": 3}, zolf.Error),
-    ({"factor": 2**40}, zolf.Error),
-    ({"factor": 0}, ValueError),
-    ({"factor": 2, "rate": 16000}, ValueError),
-    ({"dtype": "int8"}, ValueError),
-    ({"dtype": ">i4"}, ValueError),
+NOT_MULTIPLE = " Hz is not a power-of-two multiple of the stream's 8000 Hz; use 8000, 16000, 32000, 64000, 128000, ..."
+
+
+# What the message holds, for the refusals libzolf words: the rates the
+# stream renders at for a rate it does not.
+@pytest.mark.parametrize("kwargs,error,says", [
+    ({"rate": 24000}, zolf.Error, "rate 24000" + NOT_MULTIPLE),  # 3 x the base rate
+    ({"rate": 4000}, zolf.Error, "rate 4000" + NOT_MULTIPLE),    # below it
+    ({"rate": 0}, zolf.Error, "rate 0 Hz"),                      # not the library's default
+    ({"rate": -8000}, zolf.Error, "rate -8000 Hz"),
+    ({"rate": 2**40}, zolf.Error, "past any rate"),
+    ({"factor": 3}, zolf.Error, "factor 3 is not a power of two"),
+    ({"factor": 2**40}, zolf.Error, "past any rate"),
+    ({"factor": 0}, ValueError, ""),
+    ({"factor": 2, "rate": 16000}, ValueError, ""),
+    ({"dtype": "int8"}, ValueError, ""),
+    ({"dtype": ">i4"}, ValueError, ""),
 ])
-def test_refused_arguments(streams, kwargs, error):
+def test_refused_arguments(streams, kwargs, error, says):
     with pytest.raises(error) as refused:
         zolf.read(streams["s16-mono"].path, **kwargs)
+    assert says in str(refused.value)
     if error is zolf.Error:
         assert refused.value.status == zolf.Status.FACTOR
         assert "\n" not in str(refused.value)

@@ -166,6 +166,18 @@ def test_a_failing_file_object_raises_error_caused_by_its_exception():
     assert isinstance(failed.value.__cause__, OSError)
 
 
+def test_a_base_rate_the_input_is_not_a_multiple_of_has_its_status(tmp_path):
+    with pytest.raises(zolf.Error) as refused:
+        zolf.write(tmp_path / "out.wav", np.zeros(100, np.int16), RATE, base_rate=3000)
+    assert refused.value.status == zolf.Status.BASE_RATE
+
+
+def test_features_name_the_parts_of_the_library():
+    # The tests run on a native build: it has threads, and the encoder,
+    # since `zolf encode` is their reference.
+    assert zolf.features() == {"decoder", "encoder", "threads"}
+
+
 def test_a_missing_folder_is_an_error(tmp_path):
     with pytest.raises(zolf.Error) as refused:
         zolf.write(tmp_path / "missing" / "out.wav", np.zeros(100, np.int16), RATE)

@@ -25,7 +25,7 @@ import operator
 import os
 import warnings
 from dataclasses import dataclass, field
-from typing import IO, Any, Dict, Iterator, Mapping, Optional, Tuple, Union
+from typing import IO, Any, Dict, FrozenSet, Iterator, Mapping, Optional, Tuple, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -38,7 +38,7 @@ __version__ = "0.1.0"
 
 __all__ = [
     "info", "read", "blocks", "write", "Decoder", "Info", "EncodeSummary",
-    "Error", "DecodeWarning", "Status", "library_version", "status_string",
+    "Error", "DecodeWarning", "Status", "library_version", "status_string", "features",
 ]
 
 #: A file name (str, bytes or os.PathLike) or a binary file object.
@@ -52,6 +52,14 @@ _SEEK_WHENCE = (io.SEEK_SET, io.SEEK_CUR, io.SEEK_END)
 # Frames decoded or encoded per call into the library: between calls
 # Python runs, so that Ctrl-C stops a long decode within milliseconds.
 _CHUNK_FRAMES = 1 << 16
+
+
+def features() -> FrozenSet[str]:
+    """What the libzolf this module runs on holds: ``'decoder'`` always;
+    ``'encoder'`` where ``write`` can encode (without it ``write`` raises
+    ``zolf.Error`` with ``Status.NOT_BUILT``); ``'threads'`` where decoding
+    and coding run on more threads than the caller's."""
+    return frozenset(_zolf.feature_names())
 
 
 def _dtype(dtype: DTypeLike) -> np.dtype:
@@ -158,8 +166,9 @@ def _info_of(name: str, raw: Dict[str, Any]) -> Info:
         recorded_rate=raw["recorded_rate"], tags=dict(raw["tags"]))
 
 
-def _factor_for(source: Any, factor: Optional[int], rate: Optional[int]) -> int:
-    """The factor to open at: 0 for the library's default."""
+def _rate_options(factor: Optional[int], rate: Optional[int]) -> Tuple[int, int]:
+    """The decoder options' factor and rate: 0 and 0 for the library's
+    default, which also turns a rate into its factor."""
     if factor is not None and rate is not None:
         raise ValueError("give factor or rate, not both")
     if factor is not None:
@@ -168,18 +177,17 @@ def _factor_for(source: Any, factor: Optional[int], rate: Optional[int]) -> int:
             raise ValueError(f"factor {factor}: a factor is 1, 2, 4, 8 ...")
         if factor >= 2**31:
             raise Error(f"factor {factor} is past any rate a stream renders at", status=Status.FACTOR)
-        return factor
+        return factor, 0
     if rate is None:
-        return 0
+        return 0, 0
     rate = operator.index(rate)
-    start = None if isinstance(source, bytes) else source.tell()
-    base = _zolf._Decoder(source, 0, 0, 1).info()["base_rate"]
-    if start is not None:
-        source.seek(start)  # where the stream starts, for the decoder opened next
-    if rate <= 0 or rate % base or (rate // base) & (rate // base - 1):
-        raise Error(f"{rate} Hz is not a power-of-two multiple of the stream's base rate of {base} Hz",
-                    status=Status.FACTOR)
-    return rate // base
+    # The options take a rate of 0 for the default and refuse a negative one
+    # as out of range; here both are a rate no stream renders at.
+    if rate < 1:
+        raise Error(f"rate {rate} Hz: a stream renders at its rate times 1, 2, 4 ...", status=Status.FACTOR)
+    if rate >= 2**31:
+        raise Error(f"rate {rate} Hz is past any rate a stream renders at", status=Status.FACTOR)
+    return 0, rate
 
 
 class Decoder:
@@ -203,7 +211,7 @@ class Decoder:
                  bits: Optional[int] = None, threads: int = 0) -> None:
         source, self.name = _source(file, "r")
         self._file = file
-        self._decoder: Optional[Any] = _zolf._Decoder(source, _factor_for(source, factor, rate),
+        self._decoder: Optional[Any] = _zolf._Decoder(source, *_rate_options(factor, rate),
                                                       operator.index(bits or 0), operator.index(threads))
         self._raw = self._decoder.info()
         self._info = _info_of(self.name, self._raw)
