@@ -8,8 +8,11 @@ namespace zolftest {
 // than a read spans.
 std::int16_t longStreamSample(std::uint32_t channel, std::uint64_t frame)
 {
+    // The steps alone repeat every 2^16 frames; the count of those turns
+    // keeps frames 2^16 apart (2^30 output frames at 2^14) apart too.
     const std::uint64_t step = channel == 0 ? 7919 : 104729;
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(frame * step + 1000 * (channel + 1)));
+    const std::uint64_t turn = (frame >> 16) * 31;
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(frame * step + turn + 1000 * (channel + 1)));
 }
 
 ZolfFileLayout longStream(const LongStreamOptions& options)

@@ -33,10 +33,10 @@ ZolfFileLayout longStream(const LongStreamOptions& options);
 // is held to: 2^15 + 8 super-frames of eight base-rate frames at 1 Hz, its
 // recorded length ending three base-rate frames before the last
 // super-frame does. Read at past32BitsFactor (2^14 Hz), super-frames of 2^17
-// output frames. Its samples repeat every 2^16 base-rate frames, 2^30
-// output frames at that factor, so a position cut to 32 bits lands on the
-// same samples there; at the default factor, 2^17 (131072 Hz), positions
-// 2^31 or 2^32 frames apart hold different ones.
+// output frames. Base-rate frames a multiple of 2^16 apart hold different
+// samples, so a position cut to 32 bits, or off by 2^30 output frames,
+// lands on other samples at that factor, as at the default one, 2^17
+// (131072 Hz).
 constexpr std::int64_t past32BitsFactor = 1 << 14;
 constexpr LongStreamOptions past32BitsStream{
     1, (1u << 15) + 8, (std::uint64_t{1u << 15} + 8) * longStreamBaseFramesPerSuperFrame - 3};
