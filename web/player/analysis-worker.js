@@ -41,8 +41,8 @@ function baseColumns({ samples, sampleRate, columns, rows, topHz, size }) {
 // The frames [start, start + size) of the render, mixed to one channel;
 // null past a super-frame that does not decode.
 function renderWindow(stream, start, size) {
-  const landed = stream.seek(start);
-  const wanted = (start - landed + size) * stream.bytesPerFrame;
+  stream.seek(start);
+  const wanted = size * stream.bytesPerFrame;
   const bytes = new Uint8Array(wanted);
   let got = 0;
   try {
@@ -56,8 +56,7 @@ function renderWindow(stream, start, size) {
     return null;
   }
   if (got === 0) return null;
-  const mono = monoMix(planarFloats(bytes.subarray(0, got), stream.channels, stream.bits));
-  return mono.subarray(start - landed);
+  return monoMix(planarFloats(bytes.subarray(0, got), stream.channels, stream.bits));
 }
 
 async function spectrogram(data) {
