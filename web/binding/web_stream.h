@@ -18,9 +18,10 @@ public:
     // fit it or no decoder can be built.
     WebStream(const std::string& path, const std::string& name, const OutputRequest& request);
 
-    // Bytes copied into `destination`, at most maxBytes (at least 1): as
-    // many whole frames as fit, or, when not one does, the next bytes of a
-    // frame; 0 at the end of the stream. Throws Refusal naming the
+    // Bytes copied into `destination`, at most maxBytes (at least 1) and
+    // never of two super-frames: as many whole frames as fit, or the rest
+    // of a frame read in part, or, when not one frame fits, its first
+    // bytes; 0 at the end of the stream. Throws Refusal naming the
     // super-frame that cannot be decoded, once the bytes before it have
     // been delivered; position() then tells where they end.
     int read(std::uint8_t* destination, int maxBytes);
@@ -41,6 +42,7 @@ private:
 
     // Copies what is left of a frame read in part.
     int takeCarried(std::uint8_t* destination, int maxBytes);
+    std::int64_t framesLeftInSuperFrame() const;
     [[noreturn]] void refuseRead() const;
 
     std::string name;

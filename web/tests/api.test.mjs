@@ -105,7 +105,9 @@ test('a stream reads exactly the bytes of decodeAll, in any piece size and into 
         stream.seek(target);
         const afterSeek = new Uint8Array(4096);
         const count = stream.readInto(afterSeek);
-        return { target, landed, count, bytesMatch: equalAt(afterSeek.subarray(0, count), landed * frameBytes) };
+        stream.seek(target);
+        const large = stream.read(1 << 20)?.length ?? 0;
+        return { target, landed, count, large, bytesMatch: equalAt(afterSeek.subarray(0, count), landed * frameBytes) };
       });
     stream.close();
     let readAfterClose = null;
@@ -120,9 +122,12 @@ test('a stream reads exactly the bytes of decodeAll, in any piece size and into 
   assert.ok(outcome.endStays, 'the end stays the end');
   const total = outcome.facts.totalSamples;
   const clamped = (target) => Math.max(0, Math.min(target, total));
-  for (const { target, landed, count, bytesMatch } of outcome.seeks) {
+  const { superFrameSamples } = outcome.facts;
+  for (const { target, landed, count, large, bytesMatch } of outcome.seeks) {
     assert.equal(landed, clamped(target), `a seek to ${target}`);
     assert.equal(count, Math.min(4096, (total - landed) * 4), `bytes after a seek to ${target}`);
+    const superFrameEnd = Math.min(total, (Math.floor(landed / superFrameSamples) + 1) * superFrameSamples);
+    assert.equal(large, (superFrameEnd - landed) * 4, `a large read after a seek to ${target} ends with its super-frame`);
     assert.ok(bytesMatch, `after a seek to ${target} the bytes are those of decodeAll from there`);
   }
   assert.equal(outcome.readAfterClose, 'the stream is closed');
