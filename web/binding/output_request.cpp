@@ -13,11 +13,13 @@ namespace zolfweb {
 
 namespace {
 
+bool isWhole(double value) { return std::isfinite(value) && std::trunc(value) == value; }
+
 // The options hold 1 ... INT_MAX, and take 0 as "not asked": a number the
 // script gave is passed on only in that range.
 std::optional<int> optionValue(double asked)
 {
-    if (!(asked >= 1.0 && asked <= static_cast<double>(INT_MAX)) || std::trunc(asked) != asked)
+    if (!isWhole(asked) || asked < 1.0 || asked > static_cast<double>(INT_MAX))
         return std::nullopt;
     return static_cast<int>(asked);
 }
@@ -26,11 +28,17 @@ std::optional<int> optionValue(double asked)
 std::string numberText(double value)
 {
     char text[40];
-    if (std::trunc(value) == value && std::fabs(value) < 1e18)
+    if (isWhole(value) && std::fabs(value) < 1e18)
         std::snprintf(text, sizeof text, "%.0f", value);
     else
         std::snprintf(text, sizeof text, "%.17g", value);
     return text;
+}
+
+// zolf.js lets whole numbers alone through; this says the same of any other.
+std::string notWhole(const char* option, double value)
+{
+    return std::string(option) + " " + numberText(value) + " is not a whole number";
 }
 
 struct FileCloser {
@@ -58,6 +66,8 @@ int zolfStreamRate(const std::string& path, const std::string& name)
 {
     zolfStreamRate(path, name);
     const std::string asked = "factor " + numberText(factor);
+    if (!isWhole(factor))
+        throw Refusal(named(name, notWhole("factor", factor)));
     throw Refusal(named(name, factor < 1 ? asked + " is not a power of two; use 1, 2, 4, 8 ..."
                                          : asked + " is past " + std::to_string(INT_MAX) +
                                                ", the largest the decoder takes; use 1, 2, 4, 8 ..."));
@@ -69,8 +79,9 @@ int zolfStreamRate(const std::string& path, const std::string& name)
 [[noreturn]] void refuseRate(const std::string& path, const std::string& name, double rate)
 {
     const int streamRate = zolfStreamRate(path, name);
-    if (rate != 0 && std::fabs(rate) < 0x1p63 && std::trunc(rate) == rate &&
-        zolf_factor_for_rate(streamRate, static_cast<std::int64_t>(rate)) == 0)
+    if (!isWhole(rate))
+        throw Refusal(named(name, notWhole("rate", rate)));
+    if (rate != 0 && std::fabs(rate) < 0x1p63 && zolf_factor_for_rate(streamRate, static_cast<std::int64_t>(rate)) == 0)
         throw Refusal(named(name, zolf_last_error()));
     throw Refusal(named(name, "rate " + numberText(rate) + " Hz is not a power-of-two multiple of the stream's " +
                                   std::to_string(streamRate) + " Hz"));
@@ -79,7 +90,9 @@ int zolfStreamRate(const std::string& path, const std::string& name)
 [[noreturn]] void refuseBits(const std::string& path, const std::string& name, double bits)
 {
     zolfStreamRate(path, name);
-    throw Refusal(named(name, "bits " + numberText(bits) + " is not a width the decoder writes; use 16 or 32"));
+    throw Refusal(named(name, isWhole(bits) ? "bits " + numberText(bits) +
+                                                  " is not a width the decoder writes; use 16 or 32"
+                                            : notWhole("bits", bits)));
 }
 
 } // namespace
@@ -88,8 +101,8 @@ zolf_decode_options decodeOptionsFor(const std::string& path, const std::string&
 {
     zolf_decode_options options;
     zolf_decode_options_init(&options);
-    // A browser build has no threads; the callbacks and the decoding stay
-    // on the caller's thread everywhere.
+    // A browser build has no other thread; the decoding stays on the
+    // caller's in every build.
     options.threads = 1;
     if (!std::isnan(request.factor)) {
         const std::optional<int> factor = optionValue(request.factor);
@@ -106,7 +119,7 @@ zolf_decode_options decodeOptionsFor(const std::string& path, const std::string&
     if (!std::isnan(request.bits)) {
         // libzolf judges every width it can be given, negative ones too.
         const double bits = request.bits;
-        if (bits == 0 || !(std::fabs(bits) <= static_cast<double>(INT_MAX)) || std::trunc(bits) != bits)
+        if (bits == 0 || !isWhole(bits) || std::fabs(bits) > static_cast<double>(INT_MAX))
             refuseBits(path, name, bits);
         options.output_bits = static_cast<int>(bits);
     }

@@ -38,6 +38,8 @@ WebStream::WebStream(const std::string& path, const std::string& streamName, con
     zolf_decoder_info(decoder.get(), &info);
     // The decoder exists, so its frames fit in memory.
     bytesPerFrame = info.channels * (info.output_bits / 8);
+    if (bytesPerFrame <= 0)
+        throw Refusal(named(name, "internal error: a frame of no bytes"));
 }
 
 int WebStream::takeCarried(std::uint8_t* destination, int maxBytes)
