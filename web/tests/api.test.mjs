@@ -175,8 +175,18 @@ test('errors are exceptions with the command line\'s one-line reasons', async ()
       refused.push(failure(() => window.zolf.open(bytes, c.options)));
     }
     const damaged = await fetchBytes('damaged.wav');
+    // Past the super-frames that stop it, a stream goes on.
+    const stream = window.zolf.open(damaged, { name: 'damaged.wav' });
+    const resumeAt = 14 * stream.superFrameSamples + 100;
+    const stopped = failure(() => { while (stream.read() !== null); });
+    const resumed = { stoppedAt: stream.position, landed: stream.seek(resumeAt), bytes: Array.from(stream.read(4096)),
+                      frameBytes: stream.bytesPerFrame };
+    stream.close();
     return {
       refused,
+      stopped,
+      resumeAt,
+      resumed,
       damaged: failure(() => window.zolf.decodeAll(damaged, { name: 'damaged.wav' })),
       notRiff: failure(() => window.zolf.probe(new TextEncoder().encode('fLaC and more'), { name: 'x.flac' })),
       notBytes: failure(() => window.zolf.probe('a string')),
@@ -200,6 +210,16 @@ test('errors are exceptions with the command line\'s one-line reasons', async ()
   assert.ok(damagedCli.startsWith(outcome.damaged.message + ';'), `${outcome.damaged.message} / ${damagedCli}`);
   assert.match(outcome.damaged.message, /^damaged\.wav: super-frame 12 of 40 cannot be decoded: /);
   assert.equal(outcome.damaged.position, 12 * 4096 * 4);
+  assert.deepEqual(outcome.stopped, outcome.damaged);
+  assert.equal(outcome.resumed.stoppedAt, 12 * 4096 * 4);
+  assert.equal(outcome.resumed.landed, outcome.resumeAt);
+  // zolf decode --keep-going writes the same samples there (after silence
+  // for the super-frames it cannot decode).
+  const keptGoing = spawnSync(nativeTool('zolf'), ['decode', 'damaged.wav', '-o', '-', '--keep-going'],
+                              { cwd: dir, maxBuffer: 1 << 30 });
+  const { frameBytes } = outcome.resumed;
+  const expected = waveSamples(keptGoing.stdout).subarray(outcome.resumeAt * frameBytes, outcome.resumeAt * frameBytes + 4096);
+  assert.deepEqual(outcome.resumed.bytes, Array.from(expected));
   assert.equal(outcome.notRiff.message, 'x.flac: not a RIFF/WAVE file');
   assert.match(outcome.notBytes.message, /expected the bytes of a file/);
 });
