@@ -38,8 +38,9 @@ function baseColumns({ samples, sampleRate, columns, rows, topHz, size }) {
   });
 }
 
-// The frames [start, start + size) of the render, mixed to one channel;
-// null past a super-frame that does not decode.
+// The frames [start, start + size) of the render, mixed to one channel:
+// fewer, or none, where the render ends before (the data chunk's padding
+// lies past it); null when a super-frame there does not decode.
 function renderWindow(stream, start, size) {
   stream.seek(start);
   const wanted = size * stream.bytesPerFrame;
@@ -55,7 +56,6 @@ function renderWindow(stream, start, size) {
   } catch {
     return null;
   }
-  if (got === 0) return null;
   return monoMix(planarFloats(bytes.subarray(0, got), stream.channels, stream.bits));
 }
 
