@@ -42,12 +42,16 @@ test('decodeAll gives the native zolf decode samples byte for byte, and the reco
     const out = [];
     for (const d of decodes) {
       const bits = d.streamBits === 16 ? d.outputBits : undefined;
-      const got = window.zolf.decodeAll(await fetchBytes(d.file), { factor: d.factor, bits });
+      const bytes = await fetchBytes(d.file);
+      const got = window.zolf.decodeAll(bytes, { factor: d.factor, bits });
+      const stream = window.zolf.open(bytes, { factor: d.factor, bits });
+      const announced = stream.totalSamples * stream.bytesPerFrame;
+      stream.close();
       const expected = await fetchBytes(d.expected);
       let firstDifference = got.length === expected.length ? -1 : Math.min(got.length, expected.length);
       for (let i = 0; i < Math.min(got.length, expected.length) && firstDifference < 0; ++i)
         if (got[i] !== expected[i]) firstDifference = i;
-      out.push({ name: `${d.file} x${d.factor} ${d.outputBits}-bit`, length: got.length, firstDifference,
+      out.push({ name: `${d.file} x${d.factor} ${d.outputBits}-bit`, length: got.length, announced, firstDifference,
                  fingerprint: d.fingerprint, actual: d.fingerprint ? fnv(got) : null });
     }
     return out;
@@ -56,6 +60,8 @@ test('decodeAll gives the native zolf decode samples byte for byte, and the reco
   assert.equal(results.length, fixtures.manifest.decodes.length);
   const differing = results.filter((r) => r.firstDifference >= 0 || r.length === 0);
   assert.deepEqual(differing, [], 'decodes that differ from the native build');
+  const miscounted = results.filter((r) => r.announced !== r.length).map(({ name, length, announced }) => ({ name, length, announced }));
+  assert.deepEqual(miscounted, [], 'streams whose totalSamples is not what they deliver');
   const recorded = results.filter((r) => r.fingerprint);
   assert.equal(recorded.length, 8);
   for (const r of recorded) assert.equal(r.actual, r.fingerprint, r.name);
