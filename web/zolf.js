@@ -1,4 +1,4 @@
-// The ZOLF script API: the decoding core, compiled to WebAssembly, behind
+// The ZOLF script API: libzolf's decoder, compiled to WebAssembly, behind
 // three calls. Bytes go to the core's in-memory file system and are decoded
 // from there; nothing leaves the page.
 //
@@ -79,7 +79,7 @@ class Core {
   }
 
   lastError() {
-    return this.text(this.module._zolf_last_error()) || 'internal error';
+    return this.text(this.module._zolfweb_last_error()) || 'internal error';
   }
 
   json(pointer) {
@@ -97,7 +97,7 @@ export class ZolfStream {
     this.id = id;
     this.buffer = 0;
     this.bufferSize = 0;
-    const format = core.json(core.module._zolf_stream_format(id));
+    const format = core.json(core.module._zolfweb_stream_format(id));
     this.channels = format.channels;
     this.sampleRate = format.sampleRate;
     this.bits = format.bits;
@@ -109,13 +109,14 @@ export class ZolfStream {
     this.bytesPerFrame = this.channels * (this.bits / 8);
   }
 
-  // Output samples per channel delivered since the start or the last seek.
+  // The output sample (per channel) the bytes read so far reach.
   get position() {
-    return this.id ? this.core.module._zolf_position(this.id) : 0;
+    return this.id ? this.core.module._zolfweb_position(this.id) : 0;
   }
 
-  // Interleaved little-endian PCM, exactly the bytes readDecoder delivers (at
-  // most maxBytes, never of two super-frames); null at the end of the stream.
+  // Interleaved little-endian PCM, the samples `zolf decode` writes from the
+  // position on: as many whole frames as maxBytes holds (the next bytes of
+  // one frame when it holds less); null at the end of the stream.
   read(maxBytes = readPiece) {
     const got = this.decodeIntoHeap(maxBytes);
     return got === 0 ? null : this.core.module.HEAPU8.slice(this.buffer, this.buffer + got);
@@ -131,7 +132,7 @@ export class ZolfStream {
     return got;
   }
 
-  // Bytes readDecoder left at this.buffer; 0 at the end.
+  // Bytes the core left at this.buffer; 0 at the end.
   decodeIntoHeap(maxBytes) {
     this.requireOpen();
     const count = Math.max(1, Math.min(Math.floor(maxBytes) || 1, 0x7fffffff));
@@ -142,16 +143,16 @@ export class ZolfStream {
       this.bufferSize = this.buffer ? count : 0;
       if (!this.buffer) throw new ZolfError('out of memory');
     }
-    const got = m._zolf_read(this.id, this.buffer, count);
+    const got = m._zolfweb_read(this.id, this.buffer, count);
     if (got < 0) throw new ZolfError(this.core.lastError(), this.position);
     return got;
   }
 
-  // Moves to the start of the super-frame holding `sample` (output samples per
-  // channel) and returns that start.
+  // Moves to output sample `sample` (per channel), held to 0 ... totalSamples,
+  // and returns it: the next read starts exactly there.
   seek(sample) {
     this.requireOpen();
-    const landed = this.core.module._zolf_seek(this.id, Number(sample) || 0);
+    const landed = this.core.module._zolfweb_seek(this.id, Number(sample) || 0);
     if (landed < 0) throw new ZolfError(this.core.lastError());
     return landed;
   }
@@ -159,7 +160,7 @@ export class ZolfStream {
   close() {
     if (!this.id) return;
     const m = this.core.module;
-    m._zolf_close(this.id);
+    m._zolfweb_close(this.id);
     if (this.buffer) m._free(this.buffer);
     m.FS.unlink(this.path);
     this.id = 0;
@@ -182,7 +183,7 @@ export class Zolf {
   probe(bytes, options = {}) {
     const name = options.name ?? '';
     return this.core.withFile(bytes, (path) =>
-      this.core.json(this.core.call('_zolf_probe', [path, name], [])));
+      this.core.json(this.core.call('_zolfweb_probe', [path, name], [])));
   }
 
   // A stream decoding at options.factor (or options.rate) to options.bits;
@@ -194,14 +195,14 @@ export class Zolf {
     let path = null;
     const id = core.withFile(bytes, (p) => {
       path = p;
-      const opened = core.call('_zolf_open', [p, name], numbers);
+      const opened = core.call('_zolfweb_open', [p, name], numbers);
       if (!opened) throw new ZolfError(core.lastError());
       return opened;
     }, true);
     try {
       return new ZolfStream(core, path, id);
     } catch (error) {
-      core.module._zolf_close(id);
+      core.module._zolfweb_close(id);
       core.module.FS.unlink(path);
       throw error;
     }

@@ -1,21 +1,18 @@
-// The functions web/zolf.js calls. Every one returns to its caller: a
-// failure leaves its one-line reason for zolf_last_error() and returns 0,
-// -1 or a null pointer, as each says.
+// The functions web/zolf.js calls, under names of the binding's own. Every
+// one returns to its caller: a failure leaves its one-line reason for
+// zolfweb_last_error() and returns 0, -1 or a null pointer, as each says.
 #include <emscripten/emscripten.h>
 
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <map>
 #include <memory>
 #include <new>
-#include <optional>
 #include <string>
 
-#include "web/binding/json_text.h"
-#include "web/binding/refusal.h"
-#include "web/binding/stream_probe_json.h"
-#include "web/binding/web_stream.h"
+#include "file_probe.h"
+#include "refusal.h"
+#include "web_stream.h"
 
 namespace {
 
@@ -51,23 +48,20 @@ zolfweb::WebStream& streamOf(int id)
     return *found->second;
 }
 
-// A JavaScript number as a request: NaN for one left out. The script API
-// passes whole numbers only; one past what Value holds is taken as -1,
-// which the checks that follow refuse as any other wrong value.
-template <typename Value>
-std::optional<Value> requested(double value)
-{
-    if (std::isnan(value))
-        return std::nullopt;
-    if (!(std::fabs(value) < static_cast<double>(std::numeric_limits<Value>::max())))
-        return Value{-1};
-    return static_cast<Value>(value);
-}
-
 const char* keep(std::string text)
 {
     lastText = std::move(text);
     return lastText.c_str();
+}
+
+// A sample position from the script: NaN and what lies before the start
+// as 0, and no further than a 64-bit count reaches (the stream holds it to
+// its end).
+std::int64_t samplePosition(double sample)
+{
+    if (!(sample > 0))
+        return 0;
+    return sample < 0x1p62 ? static_cast<std::int64_t>(sample) : std::int64_t{1} << 62;
 }
 
 } // namespace
@@ -75,19 +69,17 @@ const char* keep(std::string text)
 extern "C" {
 
 // The facts of the file as JSON text, or null.
-EMSCRIPTEN_KEEPALIVE const char* zolf_probe(const char* path, const char* name)
+EMSCRIPTEN_KEEPALIVE const char* zolfweb_probe(const char* path, const char* name)
 {
-    return guarded<const char*>(nullptr, [&] { return keep(zolfweb::streamFactsJson(path, name)); });
+    return guarded<const char*>(nullptr, [&] { return keep(zolfweb::fileFactsJson(path, name)); });
 }
 
 // A stream id above 0, or 0. A factor, rate or bits of NaN leaves the
 // choice to the stream.
-EMSCRIPTEN_KEEPALIVE int zolf_open(const char* path, const char* name, double factor, double rate, double bits)
+EMSCRIPTEN_KEEPALIVE int zolfweb_open(const char* path, const char* name, double factor, double rate, double bits)
 {
     return guarded(0, [&] {
-        const zolfweb::OutputRequest request{requested<std::int64_t>(factor), requested<std::int64_t>(rate),
-                                             requested<int>(bits)};
-        auto stream = std::make_unique<zolfweb::WebStream>(path, name, request);
+        auto stream = std::make_unique<zolfweb::WebStream>(path, name, zolfweb::OutputRequest{factor, rate, bits});
         const int id = nextStreamId++;
         streams[id] = std::move(stream);
         return id;
@@ -95,46 +87,35 @@ EMSCRIPTEN_KEEPALIVE int zolf_open(const char* path, const char* name, double fa
 }
 
 // What the stream decodes to, as JSON text, or null.
-EMSCRIPTEN_KEEPALIVE const char* zolf_stream_format(int id)
+EMSCRIPTEN_KEEPALIVE const char* zolfweb_stream_format(int id)
 {
-    return guarded<const char*>(nullptr, [&] {
-        const zolfweb::WebStream& s = streamOf(id);
-        zolfweb::JsonObject json;
-        json.add("channels", s.channels()).add("sampleRate", s.sampleRate()).add("bits", s.outputBits());
-        json.add("upsampleFactor", s.upsampleFactor()).add("totalSamples", s.totalSamples());
-        json.add("lengthMs", s.lengthMs()).add("superFrames", s.superFrames());
-        json.add("superFrameSamples", s.superFrameSamples());
-        return keep(json.text());
-    });
+    return guarded<const char*>(nullptr, [&] { return keep(streamOf(id).formatJson()); });
 }
 
 // Bytes copied, 0 at the end of the stream, -1 on a failure.
-EMSCRIPTEN_KEEPALIVE int zolf_read(int id, std::uint8_t* destination, int maxBytes)
+EMSCRIPTEN_KEEPALIVE int zolfweb_read(int id, std::uint8_t* destination, int maxBytes)
 {
     return guarded(-1, [&] { return streamOf(id).read(destination, maxBytes); });
 }
 
 // The output sample the stream moved to, or -1.
-EMSCRIPTEN_KEEPALIVE double zolf_seek(int id, double sample)
+EMSCRIPTEN_KEEPALIVE double zolfweb_seek(int id, double sample)
 {
-    return guarded(-1.0, [&] {
-        const double target = std::isfinite(sample) ? std::fmax(0.0, std::fmin(sample, 4.0e9)) : 0.0;
-        return static_cast<double>(streamOf(id).seek(static_cast<std::int64_t>(target)));
-    });
+    return guarded(-1.0, [&] { return static_cast<double>(streamOf(id).seek(samplePosition(sample))); });
 }
 
-// Output samples per channel delivered since the start or the last seek's
-// landing place, or -1.
-EMSCRIPTEN_KEEPALIVE double zolf_position(int id)
+// The output sample the delivered bytes reach (the one after the last
+// delivered whole), or -1.
+EMSCRIPTEN_KEEPALIVE double zolfweb_position(int id)
 {
     return guarded(-1.0, [&] { return static_cast<double>(streamOf(id).position()); });
 }
 
-EMSCRIPTEN_KEEPALIVE void zolf_close(int id)
+EMSCRIPTEN_KEEPALIVE void zolfweb_close(int id)
 {
     guarded(0, [&] { return static_cast<int>(streams.erase(id)); });
 }
 
-EMSCRIPTEN_KEEPALIVE const char* zolf_last_error() { return lastError.c_str(); }
+EMSCRIPTEN_KEEPALIVE const char* zolfweb_last_error() { return lastError.c_str(); }
 
 } // extern "C"

@@ -1,17 +1,19 @@
-# zolf_core.js and zolf_core.wasm: the decoding core and the binding the
-# script API (web/zolf.js) calls, copied into web/build/ where the page
-# loads them from.
+# zolf_core.js and zolf_core.wasm: libzolf and the binding the script API
+# (web/zolf.js) calls, copied into web/build/ where the page loads them
+# from. The binding is a front end: it sees libzolf's public header alone
+# and links the static library (zolf_front_end refuses anything else).
 #
-# The numeric flags are the core's own (cmake/ZolfCompileOptions.cmake: no
-# contraction, never fast math), and every source compiled for the browser
-# takes the WebAssembly flags set there (ZOLF_WASM_EXCEPTIONS,
-# ZOLF_WASM_SIMD); the link needs them again.
+# The numeric flags are the project's own (cmake/ZolfCompileOptions.cmake:
+# no contraction, never fast math), and every source compiled for the
+# browser, libzolf's as the binding's, takes the WebAssembly flags set
+# there (ZOLF_WASM_EXCEPTIONS, ZOLF_WASM_SIMD); the link needs them again.
 add_executable(zolf_wasm
-  binding/json_text.cpp
-  binding/stream_probe_json.cpp
-  binding/web_stream.cpp
-  binding/exports.cpp)
-target_link_libraries(zolf_wasm PRIVATE zolf_core)
+  binding/exports.cpp
+  binding/file_probe.cpp
+  binding/library_message.cpp
+  binding/output_request.cpp
+  binding/web_stream.cpp)
+zolf_front_end(zolf_wasm STATIC)
 set_target_properties(zolf_wasm PROPERTIES OUTPUT_NAME zolf_core SUFFIX ".js")
 target_link_options(zolf_wasm PRIVATE
   ${ZOLF_WASM_EXCEPTIONS}
@@ -25,7 +27,6 @@ target_link_options(zolf_wasm PRIVATE
   -sFILESYSTEM=1
   -sEXPORTED_RUNTIME_METHODS=FS,UTF8ToString,stringToUTF8,lengthBytesUTF8
   -sEXPORTED_FUNCTIONS=_malloc,_free)
-
 # The page serves web/ as it is: the module goes beside it, with the bundled
 # sample its button plays (copied again whenever the sample changes, not
 # only when the module is rebuilt).

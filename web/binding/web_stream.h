@@ -1,64 +1,58 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
-#include <optional>
+#include <memory>
 #include <string>
+#include <vector>
 
-#include "stream/ireader.h"
-#include "stream/stream_header.h"
+#include "output_request.h"
+#include "zolf/zolf.h"
 
 namespace zolfweb {
 
-// What the caller asked for; what it leaves out the stream chooses: the
-// highest factor up to the default rate, and the default output width.
-struct OutputRequest {
-    std::optional<std::int64_t> factor;
-    std::optional<std::int64_t> rate;
-    std::optional<int> bits;
-};
-
-// One decoder of a ZOLF stream, driven through the handle operations.
+// One decoder of a ZOLF stream, read in bytes of interleaved PCM.
 class WebStream {
 public:
     // Throws Refusal, with the command line's one-line reason and `name`
     // before it, when the file is not a ZOLF stream, the request does not
     // fit it or no decoder can be built.
-    WebStream(const std::filesystem::path& file, const std::string& name, const OutputRequest& request);
-    ~WebStream();
-    WebStream(const WebStream&) = delete;
-    WebStream& operator=(const WebStream&) = delete;
+    WebStream(const std::string& path, const std::string& name, const OutputRequest& request);
 
-    // Bytes copied, exactly as readDecoder delivers them; 0 at the end of
-    // the stream. Throws Refusal naming the super-frame that cannot be
-    // decoded; position() then tells where the delivered samples end.
+    // Bytes copied into `destination`, at most maxBytes (at least 1) and
+    // never of two super-frames: as many whole frames as fit, or the rest
+    // of a frame read in part, or, when not one frame fits, its first
+    // bytes; 0 at the end of the stream. Throws Refusal naming the
+    // super-frame that cannot be decoded, once the bytes before it have
+    // been delivered; position() then tells where they end.
     int read(std::uint8_t* destination, int maxBytes);
-    // Moves to the start of the super-frame holding `sample` (output samples
-    // per channel) and returns that start.
-    std::int64_t seek(std::int64_t sample);
+    // Moves to output frame `frame`, held to 0 ... totalSamples, and
+    // returns it: the next read starts exactly there.
+    std::int64_t seek(std::int64_t frame);
+    // The output frame the delivered bytes reach: the one after the last
+    // frame delivered whole.
+    std::int64_t position() const;
 
-    std::int64_t position() const { return samplePosition; }
-    int channels() const { return channelCount; }
-    std::uint32_t sampleRate() const { return outputRate; }
-    std::uint32_t upsampleFactor() const { return factor; }
-    int outputBits() const { return bits; }
-    std::int64_t totalSamples() const;
-    int lengthMs() const;
-    std::uint64_t superFrames() const { return superFrameCount; }
-    std::uint64_t superFrameSamples() const { return samplesPerSuperFrame; }
+    // What the stream decodes to, as the script API's JSON object.
+    std::string formatJson() const;
 
 private:
+    struct DecoderCloser {
+        void operator()(zolf_decoder* decoder) const { zolf_decoder_close(decoder); }
+    };
+
+    // Copies what is left of a frame read in part.
+    int takeCarried(std::uint8_t* destination, int maxBytes);
+    std::int64_t framesLeftInSuperFrame() const;
+    [[noreturn]] void refuseRead() const;
+
     std::string name;
-    IReader* handle = nullptr;
-    int channelCount = 0;
-    int bits = 0;
+    std::unique_ptr<zolf_decoder, DecoderCloser> decoder;
+    zolf_stream_info info{};
     int bytesPerFrame = 0;
-    std::uint32_t factor = 0;
-    std::uint32_t outputRate = 0;
-    std::uint64_t superFrameCount = 0;
-    std::uint64_t samplesPerSuperFrame = 0;
-    std::int64_t samplePosition = 0;
-    int pendingBytes = 0; // of a frame cut across two reads
+    // A frame read for a caller with room for less than one, and how much
+    // of it is delivered.
+    std::vector<std::uint8_t> carried;
+    std::size_t carriedTaken = 0;
 };
 
 } // namespace zolfweb

@@ -38,11 +38,12 @@ function baseColumns({ samples, sampleRate, columns, rows, topHz, size }) {
   });
 }
 
-// The frames [start, start + size) of the render, mixed to one channel;
-// null past a super-frame that does not decode.
+// The frames [start, start + size) of the render, mixed to one channel:
+// fewer, or none, where the render ends before (the data chunk's padding
+// lies past it); null when a super-frame there does not decode.
 function renderWindow(stream, start, size) {
-  const landed = stream.seek(start);
-  const wanted = (start - landed + size) * stream.bytesPerFrame;
+  stream.seek(start);
+  const wanted = size * stream.bytesPerFrame;
   const bytes = new Uint8Array(wanted);
   let got = 0;
   try {
@@ -55,9 +56,7 @@ function renderWindow(stream, start, size) {
   } catch {
     return null;
   }
-  if (got === 0) return null;
-  const mono = monoMix(planarFloats(bytes.subarray(0, got), stream.channels, stream.bits));
-  return mono.subarray(start - landed);
+  return monoMix(planarFloats(bytes.subarray(0, got), stream.channels, stream.bits));
 }
 
 async function spectrogram(data) {

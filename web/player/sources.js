@@ -11,19 +11,14 @@ export class ZolfSource {
     this.totalSamples = stream.totalSamples;
     this.frameBytes = stream.bytesPerFrame;
     this.position = 0;
-    this.skip = 0;
     this.failure = null;
   }
 
-  // The stream lands on a super-frame start; the frames up to `sample` are
-  // decoded and dropped so that playback resumes where it was asked to.
+  // The stream lands on the sample asked for (held to its length).
   seek(sample) {
-    const target = Math.max(0, Math.min(Math.floor(sample), this.totalSamples));
     this.failure = null;
-    const landed = this.stream.seek(target);
-    this.skip = target - landed;
-    this.position = target;
-    return target;
+    this.position = this.stream.seek(Math.max(0, Math.min(Math.floor(sample), this.totalSamples)));
+    return this.position;
   }
 
   // Up to `frames` frames, or null at the end. A super-frame that cannot be
@@ -34,21 +29,15 @@ export class ZolfSource {
     const pieces = [];
     let bytes = 0;
     while (bytes < frames * this.frameBytes) {
-      const wanted = (frames + this.skip) * this.frameBytes - bytes;
       let piece;
       try {
-        piece = this.stream.read(wanted);
+        piece = this.stream.read(frames * this.frameBytes - bytes);
       } catch (error) {
         if (bytes === 0) throw error;
         this.failure = error;
         break;
       }
       if (piece === null) break;
-      if (this.skip > 0) {
-        const dropped = Math.min(this.skip * this.frameBytes, piece.length);
-        this.skip -= dropped / this.frameBytes;
-        piece = piece.subarray(dropped);
-      }
       pieces.push(piece);
       bytes += piece.length;
     }
