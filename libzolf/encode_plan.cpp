@@ -88,6 +88,13 @@ zolf_status statusOf(const EncodeError& error)
     return ZOLF_ERROR_ENCODE_SETTINGS;
 }
 
+zolf_status failWith(const EncodeError& error)
+{
+    if (error.setting() != EncodeError::Setting::none)
+        return failSetting(statusOf(error), error.what(), error.complaint());
+    return fail(statusOf(error), error.what());
+}
+
 zolf_status planEncoding(const zolf_audio_format* format, const zolf_encode_options* options,
                          EncodePlan& plan) noexcept
 {
@@ -106,7 +113,7 @@ zolf_status planEncoding(const zolf_audio_format* format, const zolf_encode_opti
             plan.layout = ZOLFencoding::planStream(plan.format, static_cast<std::uint64_t>(format->frames),
                                                    plan.settings);
         } catch (const EncodeError& error) {
-            return fail(statusOf(error), error.what());
+            return failWith(error);
         }
         return ZOLF_OK;
     });

@@ -205,7 +205,7 @@ zolf_encoder* openEncoder(const zolf_audio_format* format, const zolf_encode_opt
             encoder->start(makeSink(*encoder));
             return ZOLF_OK;
         } catch (const EncodeError& error) {
-            return zolfapi::fail(zolfapi::statusOf(error), error.what());
+            return zolfapi::failWith(error);
         }
     });
     zolfapi::report(status, result);

@@ -331,6 +331,52 @@ TEST(LibzolfEncoder, CheckAndOpenRefuseTheSameWithTheStatusOfWhatIsAtFault)
     EXPECT_EQ(zolf_encode_check(&cd, &geometry), ZOLF_OK);
 }
 
+// A refused setting's complaint is what follows the setting's own name in
+// zolf_last_error, so that a front end can put its own name in its place;
+// a refusal of the input names no setting.
+TEST(LibzolfEncoder, ARefusedSettingIsNamedThenComplainedOf)
+{
+    const zolf_audio_format cd = formatOf(44100, 2, 16, 1000);
+    zolf_encode_options quality11 = optionsFor(0);
+    quality11.quality = 11;
+    zolf_encode_options losslessMaster = optionsFor(48000);
+    losslessMaster.lossless = 1;
+    const struct {
+        const char* what;
+        zolf_audio_format format;
+        zolf_encode_options options;
+        const char* named;     // what zolf_last_error starts with
+        const char* complaint; // the rest; "" for none
+    } cases[] = {
+        {"no power-of-two divisor", formatOf(96000, 2, 16, 100000), optionsFor(44100), "a base rate of 44100 Hz",
+         " needs an input at 2, 4, 8... times it, not at 96000 Hz"},
+        {"a base rate too low", formatOf(2, 1, 16, 4000), optionsFor(1), "a base rate of 1 Hz",
+         " is too low: its frames are too large for the decoder at 32768 Hz"},
+        {"one sample a super-frame", cd, optionsFor(0, 1, 1), "frames per super-frame x samples per frame (1 x 1)",
+         " must be at least 2"},
+        {"quality 11", cd, quality11, "quality", " must be 0 to 10, not 11"},
+        {"lossless with a base rate", formatOf(96000, 2, 16, 1000), losslessMaster, "lossless",
+         " keeps the input rate: it cannot be combined with a base rate"},
+        {"three channels", formatOf(44100, 3, 16, 1000), optionsFor(0), "the encoder takes 1 or 2 channels", ""},
+        {"a rate too low for the default frames", formatOf(1, 1, 16, 256), optionsFor(0), "1 Hz is too low a rate",
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_NE(zolf_encode_check(&c.format, &c.options), ZOLF_OK);
+        const std::string reason = zolf_last_error();
+        const std::string complaint = zolf_last_error_complaint();
+        EXPECT_EQ(reason.rfind(c.named, 0), 0u) << reason;
+        if (*c.complaint != '\0') {
+            EXPECT_EQ(complaint.rfind(c.complaint, 0), 0u) << complaint;
+            EXPECT_EQ(std::string(c.named) + complaint, reason);
+        } else {
+            EXPECT_EQ(complaint, "");
+        }
+        EXPECT_EQ(zolf_last_error(), reason) << "asking for the complaint changes nothing";
+    }
+}
+
 // The zolf command of this build, to compare with: beside the build
 // directory this test runs from.
 fs::path zolfCommand()

@@ -110,6 +110,22 @@ ZOLF_API const char *zolf_status_string(zolf_status status);
  * until this thread's next call into the library. */
 ZOLF_API const char *zolf_last_error(void);
 
+/* When the calling thread's most recent failure refused a setting the
+ * caller chose, what is wrong with it: the end of zolf_last_error() after
+ * the setting and its value, so that a program can name the setting its
+ * own way. For "factor 3 is not a power of two; use 1, 2, 4, 8 ..." it is
+ * " is not a power of two; use 1, 2, 4, 8 ...", which a command line can
+ * show as "--factor 3 is not a power of two; use 1, 2, 4, 8 ...". Given
+ * for a decoder's factor or rate (ZOLF_ERROR_FACTOR, from
+ * zolf_decoder_open* and zolf_factor_for_rate) and an encoder's settings:
+ * base_rate (ZOLF_ERROR_BASE_RATE), frames_per_super_frame x
+ * samples_per_frame (ZOLF_ERROR_FRAME_SIZE), lossless with a base_rate
+ * (ZOLF_ERROR_ENCODE_SETTINGS) and quality, frames_per_super_frame,
+ * samples_per_frame or domain_position_divisor out of range
+ * (ZOLF_ERROR_INVALID_ARGUMENT). "" after any other failure. Valid as
+ * long as zolf_last_error() is. */
+ZOLF_API const char *zolf_last_error_complaint(void);
+
 /* "0.1.0": the version of the library actually loaded, which may be newer
  * than ZOLF_VERSION_STRING from the header the caller was compiled with. */
 ZOLF_API const char *zolf_version_string(void);
