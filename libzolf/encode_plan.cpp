@@ -6,6 +6,12 @@
 
 #include "libzolf/status_map.h"
 
+// The ranges zolf.h gives are the encoder's own.
+static_assert(ZOLF_MAX_QUALITY == ZOLFencoding::maxQuality);
+static_assert(ZOLF_MAX_FRAMES_PER_SUPER_FRAME == ZOLFencoding::maxFramesPerSuperFrame);
+static_assert(ZOLF_MAX_SAMPLES_PER_FRAME == ZOLFencoding::maxSamplesPerFrame);
+static_assert(ZOLF_MAX_DOMAIN_POSITION_DIVISOR == ZOLFencoding::maxDomainPositionDivisor);
+
 namespace zolfapi {
 
 namespace {

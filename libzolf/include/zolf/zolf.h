@@ -466,6 +466,13 @@ typedef struct zolf_output_io {
     int (*seek)(void *user, int64_t offset);
 } zolf_output_io;
 
+/* The highest value of each encoder option that has a range; the lowest
+ * is 0 for quality and 1 for the others (whose 0 asks for the default). */
+#define ZOLF_MAX_QUALITY 10
+#define ZOLF_MAX_FRAMES_PER_SUPER_FRAME 1048576 /* 2^20 */
+#define ZOLF_MAX_SAMPLES_PER_FRAME 1048576      /* 2^20 */
+#define ZOLF_MAX_DOMAIN_POSITION_DIVISOR 2047
+
 /* How audio is encoded. Fill with zolf_encode_options_init. */
 typedef struct zolf_encode_options {
     /* 0 ... 10: how far a base-rate sample may move, 10 (the default) keeping
