@@ -183,6 +183,38 @@ TEST(LibzolfEncoder, FloatInputKeepsWithinOneLsbAndCountsClipping)
     }
 }
 
+// Double samples are rounded from their own value, not from a float's: a
+// 32-bit stream of them holds what the same samples rounded to 32-bit
+// integers give, down to bits a float does not keep.
+TEST(LibzolfEncoder, DoubleInputIsRoundedFromItsOwnValue)
+{
+    constexpr std::int64_t frames = 5000;
+    std::vector<double> input(static_cast<std::size_t>(frames));
+    std::vector<std::int32_t> rounded(input.size());
+    for (std::size_t i = 0; i < input.size(); ++i) {
+        input[i] = 0.4 * std::sin(0.01 * static_cast<double>(i + 1)) + 1e-8 * static_cast<double>(i % 7 + 1);
+        rounded[i] = static_cast<std::int32_t>(std::lround(input[i] * 2147483648.0));
+        ASSERT_NE(static_cast<double>(static_cast<float>(input[i])), input[i]) << "a float would keep sample " << i;
+    }
+    input[10] = 1.5;
+    rounded[10] = INT32_MAX;
+    const zolf_audio_format format = formatOf(44100, 1, 32, frames);
+    MemoryOutput fromDoubles;
+    zolf_encoder* encoder = zolf_encoder_open_io(&memoryCallbacks, &fromDoubles, &format, nullptr, nullptr);
+    ASSERT_NE(encoder, nullptr) << zolf_last_error();
+    ASSERT_EQ(zolf_encoder_write_double(encoder, input.data(), frames), frames);
+    zolf_encode_summary summary{};
+    ASSERT_EQ(zolf_encoder_finish(encoder, &summary), ZOLF_OK) << zolf_last_error();
+    EXPECT_EQ(summary.clipped_samples, 1);
+
+    MemoryOutput fromIntegers;
+    encoder = zolf_encoder_open_io(&memoryCallbacks, &fromIntegers, &format, nullptr, nullptr);
+    ASSERT_NE(encoder, nullptr) << zolf_last_error();
+    ASSERT_EQ(zolf_encoder_write_s32(encoder, rounded.data(), frames), frames);
+    ASSERT_EQ(zolf_encoder_finish(encoder, nullptr), ZOLF_OK) << zolf_last_error();
+    EXPECT_TRUE(fromDoubles.bytes == fromIntegers.bytes);
+}
+
 TEST(LibzolfEncoder, AWrongFrameCountOrAnAbortLeavesNothingBehind)
 {
     const std::vector<std::int32_t> input = tones(testFrames);

@@ -607,6 +607,10 @@ ZOLF_API int zolf_encoder_set_progress(zolf_encoder *encoder, zolf_progress_call
  * refused at open with ZOLF_ERROR_INVALID_ARGUMENT. */
 ZOLF_API int64_t zolf_encoder_write_s32(zolf_encoder *encoder, const int32_t *interleaved, int64_t frames);
 ZOLF_API int64_t zolf_encoder_write_float(zolf_encoder *encoder, const float *interleaved, int64_t frames);
+/* The same as _float for double samples, rounded from their own value: a
+ * sample of a 64-bit floating-point file, or any decode with more
+ * precision than a float holds, is coded as it is. */
+ZOLF_API int64_t zolf_encoder_write_double(zolf_encoder *encoder, const double *interleaved, int64_t frames);
 
 /* Why the encoder failed; ZOLF_OK while it has not. */
 ZOLF_API zolf_status zolf_encoder_status(const zolf_encoder *encoder);
