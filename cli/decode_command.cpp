@@ -5,6 +5,7 @@
 #include <iostream>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "atomic_output_file.h"
 #include "cli_error.h"
@@ -15,16 +16,24 @@ namespace zolfcli {
 
 namespace {
 
-// About as many bytes go to each write, in whole super-frames where one
-// fits.
-constexpr std::int64_t bytesPerWrite = 4 << 20;
+// Each write takes at least this many bytes, in whole super-frames where
+// one fits, and a few super-frames for each decoding thread: as many as
+// the decoder decodes at once, so that decoding the next buffer overlaps
+// writing the last one instead of waiting for it. At most the most bytes.
+constexpr std::int64_t leastBytesPerWrite = 4 << 20;
+constexpr std::int64_t mostBytesPerWrite = 256 << 20;
+constexpr std::int64_t superFramesPerThread = 4;
 
-std::int64_t framesPerWrite(const zolf_stream_info& info, std::int64_t frameBytes)
+std::int64_t framesPerWrite(const zolf_stream_info& info, std::int64_t frameBytes, unsigned requestedThreads)
 {
     const std::int64_t superFrameBytes = info.frames_per_super_frame * frameBytes;
-    if (superFrameBytes > 0 && superFrameBytes <= bytesPerWrite)
-        return bytesPerWrite / superFrameBytes * info.frames_per_super_frame;
-    return std::max<std::int64_t>(1, bytesPerWrite / frameBytes);
+    if (superFrameBytes <= 0 || superFrameBytes > leastBytesPerWrite)
+        return std::max<std::int64_t>(1, leastBytesPerWrite / frameBytes);
+    const unsigned threads = requestedThreads != 0 ? requestedThreads : std::max(1u, std::thread::hardware_concurrency());
+    const std::int64_t superFrames =
+        std::max(leastBytesPerWrite / superFrameBytes,
+                 std::min(superFramesPerThread * threads, mostBytesPerWrite / superFrameBytes));
+    return superFrames * info.frames_per_super_frame;
 }
 
 // The byte a silent sample is made of: 8-bit samples are unsigned around
@@ -131,7 +140,7 @@ int runDecode(OpenedStream& stream, const DecodeOptions& options, std::ostream& 
                                     static_cast<std::uint64_t>(info.output_bits);
     const WaveFormat format{info.channels, info.output_rate, fileBits,
                             type == WaveContainer::wave ? chooseContainer(info.channels, fileBits, dataBytes) : type};
-    const std::int64_t bufferFrames = std::min(framesPerWrite(info, frameBytes), std::max<std::int64_t>(info.frames, 1));
+    const std::int64_t bufferFrames = std::min(framesPerWrite(info, frameBytes, options.threads), std::max<std::int64_t>(info.frames, 1));
 
     AtomicOutputFile file(options.output, AtomicOutputFile::Streams::allowed);
     WaveWriter writer = file.isStream()
