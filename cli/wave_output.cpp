@@ -283,7 +283,7 @@ void WaveWriter::finish()
 }
 
 BackgroundWaveWriter::BackgroundWaveWriter(WaveWriter& writer, std::size_t bufferBytes)
-    : writer(writer), bufferBytes(bufferBytes)
+    : writer(writer)
 {
     for (auto& buffer : buffers)
         buffer = std::make_unique_for_overwrite<std::uint8_t[]>(bufferBytes);

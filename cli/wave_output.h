@@ -125,7 +125,6 @@ private:
     void throwIfFailed();
 
     WaveWriter& writer;
-    std::size_t bufferBytes;
     std::unique_ptr<std::uint8_t[]> buffers[bufferCount];
     std::size_t filled[bufferCount] = {};
     // Buffers are used in turn: `next` is the one acquire() hands out,
