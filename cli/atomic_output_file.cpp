@@ -1,4 +1,4 @@
-#include "cli/atomic_output_file.h"
+#include "atomic_output_file.h"
 
 #include <cerrno>
 #include <csignal>
@@ -9,8 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "cli/cli_error.h"
-#include "cli/signal_cleanup.h"
+#include "cli_error.h"
+#include "signal_cleanup.h"
 
 namespace zolfcli {
 

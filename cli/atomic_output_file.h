@@ -33,7 +33,6 @@ public:
     // Written directly: there is no seeking back in it.
     bool isStream() const { return stream; }
     bool isStandardOutput() const { return standardOutput; }
-    const std::filesystem::path& temporaryPath() const { return temporary; }
 
     // Closes and renames onto the target; a stream is only closed. Throws an
     // input error when any of it fails (the temporary file is then removed).

@@ -1,4 +1,4 @@
-#include "cli/batch.h"
+#include "batch.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,8 +7,8 @@
 
 #include <sys/stat.h>
 
-#include "cli/cli_error.h"
-#include "cli/input_spool.h"
+#include "cli_error.h"
+#include "input_spool.h"
 
 namespace zolfcli {
 

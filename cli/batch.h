@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/wave_output.h"
+#include "wave_output.h"
 
 // Many inputs in one command, as flac and sox take them: each file on its
 // own, one bad file not stopping the others, the exit status the worst.

@@ -1,66 +1,50 @@
-#include "cli/decode_command.h"
+#include "decode_command.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iostream>
-#include <optional>
 #include <string>
 #include <system_error>
-#include <utility>
-#include <vector>
+#include <thread>
 
-#include "cli/atomic_output_file.h"
-#include "cli/cli_error.h"
-#include "cli/progress_bar.h"
-#include "cli/stream_decoders.h"
-#include "cli/stream_facts.h"
-#include "cli/wave_output.h"
-#include "decoding/run_length.h"
-#include "stream/why_not_decoded.h"
+#include "atomic_output_file.h"
+#include "cli_error.h"
+#include "progress_bar.h"
+#include "wave_output.h"
 
 namespace zolfcli {
 
 namespace {
 
-// The error the decode ends with when a run did not decode whole: its first
-// super-frame that failed. A stream has had everything before that run.
-std::optional<std::string> undecodedRun(const DecodeOptions& options, std::uint64_t first, std::uint64_t count,
-                                        std::uint64_t total, const std::vector<ZOLFover::DecodeFault>& faults,
-                                        bool toStream)
+// Each write takes at least this many bytes, in whole super-frames where
+// one fits, and a few super-frames for each decoding thread: as many as
+// the decoder decodes at once, so that decoding the next buffer overlaps
+// writing the last one instead of waiting for it. At most the most bytes.
+constexpr std::int64_t leastBytesPerWrite = 4 << 20;
+constexpr std::int64_t mostBytesPerWrite = 256 << 20;
+constexpr std::int64_t superFramesPerThread = 4;
+
+std::int64_t framesPerWrite(const zolf_stream_info& info, std::int64_t frameBytes, unsigned requestedThreads)
 {
-    const auto end = faults.begin() + static_cast<std::ptrdiff_t>(count);
-    const auto failed = std::find_if(faults.begin(), end, [](ZOLFover::DecodeFault f) {
-        return f != ZOLFover::DecodeFault::none;
-    });
-    if (failed == end)
-        return std::nullopt;
-    return displayName(options.input) + ": " +
-           zolf::undecodedSuperFrameMessage(first + static_cast<std::uint64_t>(failed - faults.begin()), total,
-                                            ZOLFover::describeFault(*failed)) +
-           (toStream ? "; the output stream ends before it" : "; no output written") +
-           " (zolf verify lists every bad super-frame)";
+    const std::int64_t superFrameBytes = info.frames_per_super_frame * frameBytes;
+    if (superFrameBytes <= 0 || superFrameBytes > leastBytesPerWrite)
+        return std::max<std::int64_t>(1, leastBytesPerWrite / frameBytes);
+    const unsigned threads = requestedThreads != 0 ? requestedThreads : std::max(1u, std::thread::hardware_concurrency());
+    const std::int64_t superFrames =
+        std::max(leastBytesPerWrite / superFrameBytes,
+                 std::min(superFramesPerThread * threads, mostBytesPerWrite / superFrameBytes));
+    return superFrames * info.frames_per_super_frame;
 }
 
 // The byte a silent sample is made of: 8-bit samples are unsigned around
 // 128, wider ones signed around 0.
 std::uint8_t silenceByte(int outputBits) { return outputBits == 8 ? 0x80 : 0x00; }
 
-// With --keep-going, a super-frame that did not decode becomes silence of
-// its length. Returns a line naming each one.
-std::vector<std::string> silenceUndecoded(const DecodeOptions& options, std::uint64_t first, std::uint64_t count,
-                                          std::uint64_t total, const std::vector<ZOLFover::DecodeFault>& faults,
-                                          std::uint8_t* buffer, std::uint64_t superFrameBytes, int outputBits)
+// "super-frame 3 of 10 cannot be decoded: its blocks do not tile a frame".
+std::string undecodedMessage(const BadSuperFrame& bad, const zolf_stream_info& info)
 {
-    std::vector<std::string> lines;
-    for (std::uint64_t i = 0; i < count; ++i) {
-        const ZOLFover::DecodeFault fault = faults[static_cast<std::size_t>(i)];
-        if (fault == ZOLFover::DecodeFault::none)
-            continue;
-        std::fill_n(buffer + i * superFrameBytes, superFrameBytes, silenceByte(outputBits));
-        lines.push_back("zolf: " + displayName(options.input) + ": " +
-                        zolf::undecodedSuperFrameMessage(first + i, total, ZOLFover::describeFault(fault)) +
-                        "; written as silence");
-    }
-    return lines;
+    return "super-frame " + std::to_string(bad.index) + " of " + std::to_string(info.super_frames) +
+           " cannot be decoded: " + zolf_status_string(bad.status);
 }
 
 void refuseToReplaceInput(const DecodeOptions& options)
@@ -70,66 +54,124 @@ void refuseToReplaceInput(const DecodeOptions& options)
         throw usageError(displayName(options.output) + ": is the input file; write the output under another name");
 }
 
+// Fills the writer's buffers from the stream in turn, with silence in
+// place of each super-frame that does not decode when the caller keeps
+// going past them.
+class BufferFiller {
+public:
+    BufferFiller(OpenedStream& stream, const DecodeOptions& options, ProgressBar& progress)
+        : stream(stream), options(options), progress(progress), reader(stream)
+    {
+    }
+
+    // Fills `frames` frames of `buffer`, fewer only when the stream ends
+    // early. Throws the error a bad super-frame is without keepGoing, after
+    // `beforeFailure` has had the frames before it.
+    template <typename BeforeFailure>
+    std::int64_t fill(std::uint8_t* buffer, std::int64_t frames, const BeforeFailure& beforeFailure)
+    {
+        const std::int64_t frameBytes = stream.frameBytes();
+        std::int64_t filled = 0;
+        while (filled < frames) {
+            if (silenceOwed > 0) {
+                const std::int64_t n = std::min(silenceOwed, frames - filled);
+                std::memset(buffer + filled * frameBytes, silenceByte(stream.info.output_bits),
+                            static_cast<std::size_t>(n * frameBytes));
+                filled += n;
+                silenceOwed -= n;
+                continue;
+            }
+            BadSuperFrame bad;
+            const std::int64_t got = reader.read(buffer + filled * frameBytes, frames - filled, bad);
+            filled += got;
+            if (bad.index >= 0)
+                passOver(bad, filled, beforeFailure);
+            else if (got == 0)
+                break;
+        }
+        return filled;
+    }
+
+    std::int64_t silenced = 0;
+
+private:
+    template <typename BeforeFailure>
+    void passOver(const BadSuperFrame& bad, std::int64_t filled, const BeforeFailure& beforeFailure)
+    {
+        const std::string name = displayName(options.input);
+        if (!options.keepGoing) {
+            const bool toStream = beforeFailure(filled);
+            throw inputError(name + ": " + undecodedMessage(bad, stream.info) +
+                             (toStream ? "; the output stream ends before it" : "; no output written") +
+                             " (zolf verify lists every bad super-frame)");
+        }
+        progress.finish();
+        std::cerr << "zolf: " << name << ": " << undecodedMessage(bad, stream.info) << "; written as silence\n";
+        ++silenced;
+        silenceOwed = bad.frames;
+        reader.skip(bad);
+    }
+
+    OpenedStream& stream;
+    const DecodeOptions& options;
+    ProgressBar& progress;
+    StreamReader reader;
+    std::int64_t silenceOwed = 0;
+};
+
 } // namespace
 
-int runDecode(const DecodeOptions& options, std::ostream& out)
+OpenedStream openForDecoding(const DecodeOptions& options)
 {
-    const StreamFacts facts = inspectZolfStream(options.input);
-    const auto [factor, outputBits] = withFileName(options.input, [&] {
-        return std::pair(chooseFactor(facts.header.sampleRate, options.rate),
-                         chooseOutputBits(facts.header.bitsPerSample, options.bits == 24 ? std::optional(32) : options.bits));
-    });
+    return openStream(options.input, options.rate, options.bits, options.threads);
+}
+
+int runDecode(OpenedStream& stream, const DecodeOptions& options, std::ostream& out)
+{
+    const zolf_stream_info& info = stream.info;
     const WaveContainer type = chooseFileType(options.type, options.output.string());
-    const int fileBits = chooseFileBits(type, outputBits, options.bits);
+    const int fileBits = chooseFileBits(type, info.output_bits, options.bits);
     refuseToReplaceInput(options);
 
-    const auto decoder = openStreamDecoders(facts, factor, outputBits, options.threads);
-    const zolf::OutputGeometry& stream = decoder->geometry();
-    const std::uint64_t superFrameBytes = stream.superFrameBytes();
-    const std::uint64_t total = stream.superFrameCount();
+    const std::int64_t frameBytes = stream.frameBytes();
     // A stream that records its length ends inside its last super-frame.
-    const std::uint64_t outputBytes = stream.totalSamples() * static_cast<std::uint64_t>(stream.channels()) *
-                                      static_cast<std::uint64_t>(outputBits / 8);
-    const std::uint64_t dataBytes = outputBytes * static_cast<std::uint64_t>(fileBits) / static_cast<std::uint64_t>(outputBits);
-    const WaveFormat format{stream.channels(), static_cast<int>(stream.sampleRate()), fileBits,
-                            type == WaveContainer::wave ? chooseContainer(stream.channels(), fileBits, dataBytes) : type};
-
-    const std::uint64_t perWrite = zolf::superFramesPerRun(superFrameBytes, decoder->threadCount());
-    const std::size_t bufferBytes = static_cast<std::size_t>(perWrite * superFrameBytes);
-    std::vector<ZOLFover::DecodeFault> faults(static_cast<std::size_t>(perWrite));
+    const auto outputBytes = static_cast<std::uint64_t>(info.frames * frameBytes);
+    const std::uint64_t dataBytes = outputBytes * static_cast<std::uint64_t>(fileBits) /
+                                    static_cast<std::uint64_t>(info.output_bits);
+    const WaveFormat format{info.channels, info.output_rate, fileBits,
+                            type == WaveContainer::wave ? chooseContainer(info.channels, fileBits, dataBytes) : type};
+    const std::int64_t bufferFrames = std::min(framesPerWrite(info, frameBytes, options.threads), std::max<std::int64_t>(info.frames, 1));
 
     AtomicOutputFile file(options.output, AtomicOutputFile::Streams::allowed);
     WaveWriter writer = file.isStream()
                             ? WaveWriter(file.descriptor(), displayName(options.output), format, dataBytes)
                             : WaveWriter(file.descriptor(), displayName(options.output), format);
-    writer.setTags(facts.tags);
-    const double audioSeconds = static_cast<double>(facts.superFrameCount * facts.samplesPerSuperFrame) /
-                                static_cast<double>(facts.header.sampleRate);
+    writer.setTags(stream.facts.tags);
+    const double audioSeconds = static_cast<double>(info.super_frames * info.frames_per_super_frame) /
+                                static_cast<double>(info.output_rate);
     ProgressBar progress(!options.quiet && ProgressBar::stderrIsTerminal(), audioSeconds);
 
     // Decoding fills one buffer while the other is being written.
-    BackgroundWaveWriter queue(writer, bufferBytes);
-    std::uint64_t silenced = 0;
-    for (std::uint64_t first = 0; first < total;) {
-        const std::uint64_t count = std::min(perWrite, total - first);
+    BackgroundWaveWriter queue(writer, static_cast<std::size_t>(bufferFrames * frameBytes));
+    BufferFiller filler(stream, options, progress);
+    // What decoded before a bad super-frame goes out first: a stream ends
+    // just before it.
+    const auto writeWhatCame = [&](std::int64_t frames) {
+        progress.finish();
+        queue.submit(static_cast<std::size_t>(frames * frameBytes));
+        queue.finish();
+        return file.isStream();
+    };
+    for (std::int64_t done = 0; done < info.frames;) {
         std::uint8_t* buffer = queue.acquire();
-        decoder->decodeRun(first, count, buffer, faults.data());
-        if (options.keepGoing) {
-            const std::vector<std::string> lines = silenceUndecoded(options, first, count, total, faults, buffer,
-                                                                    superFrameBytes, stream.outputBits());
-            if (!lines.empty())
-                progress.finish();
-            for (const std::string& line : lines)
-                std::cerr << line << '\n';
-            silenced += lines.size();
-        } else if (const auto error = undecodedRun(options, first, count, total, faults, file.isStream())) {
-            progress.finish();
-            throw inputError(*error);
-        }
-        queue.submit(static_cast<std::size_t>(std::min((first + count) * superFrameBytes, outputBytes) -
-                                              first * superFrameBytes));
-        first += count;
-        progress.update(static_cast<double>(first) / static_cast<double>(total));
+        const std::int64_t wanted = std::min(bufferFrames, info.frames - done);
+        const std::int64_t filled = filler.fill(buffer, wanted, writeWhatCame);
+        queue.submit(static_cast<std::size_t>(filled * frameBytes));
+        done += filled;
+        if (filled < wanted)
+            throw inputError(displayName(options.input) + ": the decoder ended after " + std::to_string(done) +
+                             " of its " + std::to_string(info.frames) + " frames");
+        progress.update(static_cast<double>(done) / static_cast<double>(info.frames));
     }
     queue.finish();
     writer.finish();
@@ -139,12 +181,11 @@ int runDecode(const DecodeOptions& options, std::ostream& out)
     // Standard output carries the WAVE file itself.
     if (!options.quiet && !file.isStandardOutput())
         out << "wrote " << displayName(options.output) << ": " << fileTypeName(format.container) << ", "
-            << stream.channels() << " channel" << (stream.channels() == 1 ? "" : "s") << ", " << stream.sampleRate()
-            << " Hz, " << fileBits
-            << "-bit, " << stream.totalSamples() << " samples per channel (" << factor
-            << "x the stream's " << facts.header.sampleRate << " Hz)\n";
-    if (silenced != 0) {
-        std::cerr << "zolf: " << displayName(options.input) << ": " << silenced << " of " << total
+            << info.channels << " channel" << (info.channels == 1 ? "" : "s") << ", " << info.output_rate << " Hz, "
+            << fileBits << "-bit, " << info.frames << " samples per channel (" << info.factor << "x the stream's "
+            << info.base_rate << " Hz)\n";
+    if (filler.silenced != 0) {
+        std::cerr << "zolf: " << displayName(options.input) << ": " << filler.silenced << " of " << info.super_frames
                   << " super-frames cannot be decoded and were written as silence\n";
         return exitBadInput;
     }

@@ -5,7 +5,8 @@
 #include <ostream>
 #include <string>
 
-#include "cli/rate_choice.h"
+#include "api_errors.h"
+#include "stream_decoder.h"
 
 namespace zolfcli {
 
@@ -20,12 +21,16 @@ struct DecodeOptions {
     unsigned threads = 0; // decoding threads; 0: one per core
 };
 
-// Decodes every whole super-frame of the input into a sound file at the
-// chosen rate. The output appears only when the whole stream decoded; a
-// malformed super-frame is an input error naming it. With keepGoing, each
-// such super-frame is named on stderr and written as silence instead, and
-// the output is kept with exit status 1. A summary goes to `out` unless
-// quiet. Returns the exit status.
-int runDecode(const DecodeOptions& options, std::ostream& out);
+// Opens the decoder of options.input at the rate, width and thread count
+// the options ask for; throws the command's error when it cannot.
+OpenedStream openForDecoding(const DecodeOptions& options);
+
+// Decodes every frame of `stream` into a sound file at the chosen rate.
+// The output appears only when the whole stream decoded; a malformed
+// super-frame is an input error naming it. With keepGoing, each such
+// super-frame is named on stderr and written as silence instead, and the
+// output is kept with exit status 1. A summary goes to `out` unless quiet.
+// Returns the exit status.
+int runDecode(OpenedStream& stream, const DecodeOptions& options, std::ostream& out);
 
 } // namespace zolfcli

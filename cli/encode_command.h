@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "encoder/stream_layout.h"
+#include "api_errors.h"
 
 namespace CLI {
 class App;
@@ -16,7 +16,7 @@ namespace zolfcli {
 struct EncodeOptions {
     std::filesystem::path input;
     std::filesystem::path output;
-    ZOLFencoding::EncodeSettings settings;
+    EncodeSettings settings;
     std::vector<std::string> tags; // NAME=VALUE, added to or replacing the input's
     bool noTags = false;           // the input's own tags are dropped
     bool quiet = false;

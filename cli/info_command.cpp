@@ -1,16 +1,14 @@
-#include "cli/info_command.h"
+#include "info_command.h"
 
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "cli/cli_error.h"
-#include "cli/stream_facts.h"
-#include "format/output_defaults.h"
-#include "format/zolf_words.h"
-#include "stream/true_length.h"
+#include "cli_error.h"
+#include "stream_facts.h"
 
 namespace zolfcli {
 
@@ -25,16 +23,14 @@ std::string fixed(double value, int decimals)
     return text;
 }
 
-double seconds(std::uint64_t samples, std::uint32_t rate)
+double seconds(std::int64_t frames, int rate)
 {
-    return rate == 0 ? 0.0 : static_cast<double>(samples) / static_cast<double>(rate);
+    return rate == 0 ? 0.0 : static_cast<double>(frames) / static_cast<double>(rate);
 }
 
-std::string durationText(std::uint64_t samples, std::uint32_t rate)
+// "12.345 s", with minutes and seconds from a minute on.
+std::string durationText(double s)
 {
-    if (rate == 0)
-        return "unknown (the sample rate is 0)";
-    const double s = seconds(samples, rate);
     std::string text = fixed(s, 3) + " s";
     if (s >= 60.0) {
         const auto minutes = static_cast<std::uint64_t>(s / 60.0);
@@ -44,7 +40,12 @@ std::string durationText(std::uint64_t samples, std::uint32_t rate)
     return text;
 }
 
-std::string joined(const std::vector<std::uint64_t>& values)
+std::string durationText(std::int64_t frames, int rate)
+{
+    return rate == 0 ? "unknown (the sample rate is 0)" : durationText(seconds(frames, rate));
+}
+
+std::string joined(const std::vector<std::int64_t>& values)
 {
     std::string text;
     for (std::size_t i = 0; i < values.size(); ++i)
@@ -65,178 +66,130 @@ private:
     std::ostream& out;
 };
 
-struct ZolfSummary {
-    std::uint32_t baseRate = 0;
-    zolf::StreamLength length;
-    std::string mixer;
-    std::string mixerNote;
-    std::vector<std::uint64_t> rates;
-    std::vector<std::uint64_t> factors;
-    zolf::OpenFault fault = zolf::OpenFault::none;
-};
-
-ZolfSummary summarize(const StreamFacts& facts)
+// The factors the facts' bit set holds: bit k for factor 2^k.
+std::vector<std::int64_t> factorsOf(std::uint32_t bits)
 {
-    ZolfSummary summary;
-    const auto& words = facts.header.zolfWords;
-    summary.baseRate = facts.header.sampleRate;
-    summary.length = zolf::streamLength(facts.header);
-    summary.mixer = mixerName(words);
-    if (words[zolf::channelCountWord] < 2 && words[zolf::mixingModeWord] != zolf::noMixing)
-        summary.mixerNote = "a stream of fewer than two channels plays unmixed, whatever its mixingMode";
-    for (std::uint32_t factor : renderableFactors(facts)) {
-        summary.factors.push_back(factor);
-        summary.rates.push_back(std::uint64_t{factor} * summary.baseRate);
-    }
-    if (summary.factors.empty())
-        summary.fault = decoderFault(facts, 1, zolf::defaultOutputBits(facts.header.bitsPerSample));
-    return summary;
+    std::vector<std::int64_t> factors;
+    for (int k = 0; k < 32; ++k)
+        if ((bits >> k) & 1u)
+            factors.push_back(std::int64_t{1} << k);
+    return factors;
 }
 
-Json fmtJson(const StreamFacts& facts)
+void writeZolfListing(const StreamFacts& stream, std::ostream& out)
 {
-    const StreamDescription& d = facts.description;
-    Json fmt = {{"formatTag", d.formatTag},   {"channels", d.channels},         {"sampleRate", d.sampleRate},
-                {"byteRate", d.byteRate},     {"blockAlign", d.blockAlign},     {"bitsPerSample", d.bitsPerSample}};
-    return fmt;
-}
-
-void writeZolfListing(const StreamFacts& facts, const ZolfSummary& summary, std::ostream& out)
-{
-    const StreamDescription& d = facts.description;
-    out << displayName(facts.file) << ": ZOLF stream\n";
+    const zolf_file_facts& f = stream.facts;
+    out << displayName(stream.file) << ": ZOLF stream\n";
     Listing listing(out);
-    listing.row("format tag", std::to_string(d.formatTag) + " (PCM)");
-    listing.row("channels", std::to_string(d.channels));
-    listing.row("sample rate", std::to_string(d.sampleRate) + " Hz");
-    listing.row("byte rate", std::to_string(d.byteRate));
-    listing.row("block align", std::to_string(d.blockAlign));
-    listing.row("bits per sample", std::to_string(d.bitsPerSample));
-    for (std::size_t i = 0; i < zolf::zolfWordCount; ++i)
-        listing.row(zolf::zolfWordNames[i], std::to_string(d.zolfWords[i]));
-    listing.row("mixer", summary.mixer + (summary.mixerNote.empty() ? "" : " (" + summary.mixerNote + ")"));
-    listing.row("super-frames",
-                std::to_string(facts.superFrameCount) + " of " + std::to_string(facts.samplesPerSuperFrame) +
-                    " samples per channel");
-    listing.row("duration", durationText(summary.length.durationFrames, summary.length.durationRate) + " at " + std::to_string(summary.baseRate) + " Hz (" +
-                                std::to_string(summary.length.playedSamples) + " samples per channel)");
-    const zolf::TrueLength& length = facts.header.trueLength;
-    if (length.frames != 0)
-        listing.row("recorded length", std::to_string(length.frames) + " samples at " + std::to_string(length.rate) +
-                                           " Hz; the last " + std::to_string(summary.length.paddingSamples) +
+    listing.row("format tag", std::to_string(f.format_tag) + " (PCM)");
+    listing.row("channels", std::to_string(f.channels));
+    listing.row("sample rate", std::to_string(f.sample_rate) + " Hz");
+    listing.row("byte rate", std::to_string(f.byte_rate));
+    listing.row("block align", std::to_string(f.block_align));
+    listing.row("bits per sample", std::to_string(f.bits_per_sample));
+    for (int i = 0; i < 8; ++i)
+        listing.row(zolf_word_name(i), std::to_string(f.words[i]));
+    listing.row("mixer", std::string(zolf_mixer_name(f.mixer)) +
+                             (f.mixing_ignored ? " (a stream of fewer than two channels plays unmixed, whatever its "
+                                                 "mixingMode)"
+                                               : ""));
+    listing.row("super-frames", std::to_string(f.super_frames) + " of " + std::to_string(f.base_frames_per_super_frame) +
+                                    " samples per channel");
+    // The duration is counted at the data chunk's rate, or at the recorded
+    // length's, which is 2^k times it: both are 0 or neither.
+    const std::string duration =
+        f.sample_rate == 0 ? "unknown (the sample rate is 0)" : durationText(f.duration_seconds);
+    listing.row("duration", duration + " at " + std::to_string(f.sample_rate) + " Hz (" +
+                                std::to_string(f.base_frames) + " samples per channel)");
+    if (f.recorded_frames != 0)
+        listing.row("recorded length", std::to_string(f.recorded_frames) + " samples at " +
+                                           std::to_string(f.recorded_rate) + " Hz; the last " +
+                                           std::to_string(f.padding_base_frames) +
                                            " samples of the last super-frame are padding, not output");
-    if (facts.header.trueLengthIgnored != 0)
+    if (f.recorded_length_ignored != 0)
         listing.row("recorded length", "a length chunk that does not fit the stream, ignored");
-    if (summary.length.undecodedSamples != 0)
-        listing.row("undecoded tail", std::to_string(summary.length.undecodedSamples) +
-                                          " samples after the last whole super-frame");
-    for (const zolf::Tag& tag : facts.tags)
-        listing.row(zolf::infoTagName(tag.id), tag.value);
-    if (summary.factors.empty()) {
+    if (f.undecoded_base_frames != 0)
+        listing.row("undecoded tail",
+                    std::to_string(f.undecoded_base_frames) + " samples after the last whole super-frame");
+    for (const NamedTag& tag : stream.tags)
+        listing.row(tag.first, tag.second);
+    const std::vector<std::int64_t> factors = factorsOf(f.factors);
+    if (factors.empty()) {
         listing.row("output rates", "none");
-        listing.row("decoder", "cannot be built: " + std::string(zolf::describeOpenFault(summary.fault)));
-    } else {
-        listing.row("output rates", joined(summary.rates) + " Hz (factors " + joined(summary.factors) + ")");
+        listing.row("decoder", std::string("cannot be built: ") + zolf_status_string(f.decoder_status));
+        return;
     }
+    std::vector<std::int64_t> rates;
+    for (const std::int64_t factor : factors)
+        rates.push_back(factor * f.sample_rate);
+    listing.row("output rates", joined(rates) + " Hz (factors " + joined(factors) + ")");
 }
 
-Json zolfJson(const StreamFacts& facts, const ZolfSummary& summary)
-{
-    Json words = Json::object();
-    for (std::size_t i = 0; i < zolf::zolfWordCount; ++i)
-        words[zolf::zolfWordNames[i]] = facts.description.zolfWords[i];
-    Json json = {{"file", displayName(facts.file)},
-                 {"isZolf", true},
-                 {"fmt", fmtJson(facts)},
-                 {"zolf", words},
-                 {"mixer", summary.mixer},
-                 {"superFrames", facts.superFrameCount},
-                 {"samplesPerSuperFrame", facts.samplesPerSuperFrame},
-                 {"samplesPerChannel", summary.length.playedSamples},
-                 {"undecodedSamples", summary.length.undecodedSamples},
-                 {"paddingSamples", summary.length.paddingSamples},
-                 {"durationSeconds", seconds(summary.length.durationFrames, summary.length.durationRate)},
-                 {"outputRates", summary.rates},
-                 {"upsampleFactors", summary.factors}};
-    const zolf::TrueLength& length = facts.header.trueLength;
-    json["recordedLength"] = length.frames != 0 ? Json{{"frames", length.frames}, {"rate", length.rate}} : Json(nullptr);
-    Json tags = Json::object();
-    for (const zolf::Tag& tag : facts.tags)
-        tags[zolf::infoTagName(tag.id)] = tag.value;
-    json["tags"] = tags;
-    if (facts.header.trueLengthIgnored != 0)
-        json["recordedLengthIgnored"] = true;
-    if (summary.factors.empty())
-        json["decoderFault"] = std::string(zolf::describeOpenFault(summary.fault));
-    return json;
-}
-
-void writeWaveListing(const StreamFacts& facts, std::ostream& out)
+void writeWaveListing(const StreamFacts& stream, std::ostream& out)
 {
     // Files in other containers, a decoded FLAC for one, are named by theirs.
-    const bool otherContainer = facts.wave && (facts.wave->container == "FLAC" || facts.wave->container == "AIFF" ||
-                                               facts.wave->container == "Wave64");
-    const std::string kind = otherContainer   ? facts.wave->container + " file"
-                             : facts.cutShort ? std::string("WAVE file cut short")
-                                              : std::string("plain WAVE file");
-    out << displayName(facts.file) << ": " << kind << ", not a ZOLF stream\n";
+    const bool otherContainer = stream.wave && (stream.wave->container == "FLAC" || stream.wave->container == "AIFF" ||
+                                                stream.wave->container == "Wave64");
+    const std::string kind = otherContainer     ? stream.wave->container + " file"
+                             : stream.cutShort() ? std::string("WAVE file cut short")
+                                                 : std::string("plain WAVE file");
+    out << displayName(stream.file) << ": " << kind << ", not a ZOLF stream\n";
     Listing listing(out);
-    listing.row("why not ZOLF", facts.notZolfReason);
-    if (facts.cutShort)
-        listing.row("data chunk", std::to_string(facts.cutShort->announcedBytes) + " bytes announced, " +
-                                      std::to_string(facts.cutShort->heldBytes) + " in the file");
-    if (!facts.wave)
+    listing.row("why not ZOLF", stream.notZolfReason);
+    if (stream.cutShort())
+        listing.row("data chunk", std::to_string(stream.facts.data_bytes) + " bytes announced, " +
+                                      std::to_string(stream.facts.data_bytes_held) + " in the file");
+    if (!stream.wave)
         return;
-    const WaveSummary& w = *facts.wave;
+    const WaveSummary& w = *stream.wave;
     listing.row("container", w.container);
     listing.row("channels", std::to_string(w.channels));
     listing.row("sample rate", std::to_string(w.sampleRate) + " Hz");
     listing.row("bits per sample", w.bitsPerSample ? std::to_string(w.bitsPerSample) : "not integer PCM");
-    listing.row("duration", durationText(static_cast<std::uint64_t>(w.frames), static_cast<std::uint32_t>(w.sampleRate)) +
-                                " (" + std::to_string(w.frames) + " samples per channel)");
+    listing.row("duration",
+                durationText(w.frames, w.sampleRate) + " (" + std::to_string(w.frames) + " samples per channel)");
 }
 
-Json waveJson(const StreamFacts& facts)
+// libzolf's JSON of the file; for one that is not a ZOLF stream, what
+// libsndfile reads of it in place of its "wave", as the listing tells it.
+std::string fileJson(const StreamFacts& stream)
 {
-    Json json = {{"file", displayName(facts.file)}, {"isZolf", false}, {"notZolfReason", facts.notZolfReason}};
-    if (facts.cutShort)
-        json["cutShort"] = {{"announcedBytes", facts.cutShort->announcedBytes},
-                            {"heldBytes", facts.cutShort->heldBytes}};
-    if (facts.wave) {
-        const WaveSummary& w = *facts.wave;
+    const char* text = zolf_file_json(stream.handle.get(), displayName(stream.file).c_str(), 2);
+    if (text == nullptr)
+        throw std::bad_alloc();
+    if (stream.isZolf())
+        return text;
+    Json json = Json::parse(text);
+    json.erase("wave");
+    if (stream.wave) {
+        const WaveSummary& w = *stream.wave;
         json["wave"] = {{"container", w.container},
                         {"channels", w.channels},
                         {"sampleRate", w.sampleRate},
                         {"bitsPerSample", w.bitsPerSample},
                         {"samplesPerChannel", w.frames},
-                        {"durationSeconds", seconds(static_cast<std::uint64_t>(w.frames),
-                                                    static_cast<std::uint32_t>(w.sampleRate))}};
+                        {"durationSeconds", seconds(w.frames, w.sampleRate)}};
     }
-    return json;
+    return json.dump(2);
 }
 
 } // namespace
 
 int runInfo(const std::filesystem::path& file, bool json, std::ostream& out)
 {
-    const StreamFacts facts = inspectStream(file);
-    if (!facts.isZolf) {
-        if (json)
-            out << waveJson(facts).dump(2) << '\n';
-        else
-            writeWaveListing(facts, out);
-        return exitSuccess;
-    }
-
-    const ZolfSummary summary = summarize(facts);
+    const StreamFacts stream = inspectStream(file);
     if (json)
-        out << zolfJson(facts, summary).dump(2) << '\n';
+        out << fileJson(stream) << '\n';
+    else if (stream.isZolf())
+        writeZolfListing(stream, out);
     else
-        writeZolfListing(facts, summary, out);
+        writeWaveListing(stream, out);
+    if (!stream.isZolf())
+        return exitSuccess;
     out.flush();
-    if (summary.factors.empty())
+    if (stream.facts.factors == 0)
         throw inputError(displayName(file) + ": the decoder cannot be built: " +
-                         std::string(zolf::describeOpenFault(summary.fault)));
+                         zolf_status_string(stream.facts.decoder_status));
     return exitSuccess;
 }
 

@@ -1,4 +1,4 @@
-#include "cli/input_spool.h"
+#include "input_spool.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -8,7 +8,7 @@
 
 #include <unistd.h>
 
-#include "cli/cli_error.h"
+#include "cli_error.h"
 
 namespace zolfcli {
 

@@ -9,17 +9,17 @@
 
 #include <CLI/CLI.hpp>
 
-#include "cli/cli_error.h"
-#include "cli/decode_command.h"
-#include "cli/encode_command.h"
-#include "cli/thread_option.h"
-#include "cli/info_command.h"
-#include "cli/input_spool.h"
-#include "cli/many_files.h"
-#include "cli/signal_cleanup.h"
-#include "cli/standard_output.h"
-#include "cli/verify_command.h"
-#include "format/output_defaults.h"
+#include "cli_error.h"
+#include "decode_command.h"
+#include "encode_command.h"
+#include "info_command.h"
+#include "input_spool.h"
+#include "many_files.h"
+#include "signal_cleanup.h"
+#include "standard_output.h"
+#include "thread_option.h"
+#include "verify_command.h"
+#include "zolf/zolf.h"
 
 namespace {
 
@@ -27,10 +27,14 @@ using namespace zolfcli;
 
 void addRateOptions(CLI::App& command, RateRequest& rate, std::int64_t& factor, std::int64_t& hz)
 {
+    // Within what libzolf's options hold; libzolf says which of those a
+    // stream renders at.
     CLI::Option* factorOption =
-        command.add_option("--factor", factor, "Upsample factor U, a power of two: output rate = base rate x U");
+        command.add_option("--factor", factor, "Upsample factor U, a power of two: output rate = base rate x U")
+            ->check(CLI::Range(std::int64_t{1}, std::int64_t{INT32_MAX}));
     CLI::Option* rateOption =
-        command.add_option("--rate", hz, "Output rate in Hz, a power-of-two multiple of the base rate");
+        command.add_option("--rate", hz, "Output rate in Hz, a power-of-two multiple of the base rate")
+            ->check(CLI::Range(std::int64_t{1}, std::int64_t{INT32_MAX}));
     factorOption->excludes(rateOption);
     command.callback([&rate, &factor, &hz, factorOption, rateOption] {
         if (factorOption->count() > 0)
@@ -91,7 +95,7 @@ int run(int argc, char** argv)
     int decodeBits = 0;
     CLI::App* decodeCommand = app.add_subcommand(
         "decode", "Decode a ZOLF stream into a WAVE, FLAC, Wave64, RF64 or AIFF file, by default at the highest rate up to " +
-                      std::to_string(zolf::highestDefaultOutputRate) + " Hz");
+                      std::to_string(ZOLF_DEFAULT_MAX_RATE) + " Hz");
     decodeCommand->add_option("FILE", decodeInputs, "ZOLF streams")->required();
     addOutputOptions(*decodeCommand, decodeNaming,
                      "File to write, with one FILE (replaced only once complete); .flac, .w64, .rf64 and .aif(f) "

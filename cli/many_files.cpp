@@ -1,26 +1,13 @@
-#include "cli/many_files.h"
+#include "many_files.h"
 
 #include <sstream>
 
-#include "cli/cli_error.h"
-#include "cli/info_command.h"
-#include "cli/input_spool.h"
-#include "cli/rate_choice.h"
-#include "cli/stream_facts.h"
+#include "cli_error.h"
+#include "info_command.h"
+#include "input_spool.h"
+#include "stream_facts.h"
 
 namespace zolfcli {
-
-namespace {
-
-// The rate a decode of `input` writes at, for the derived name.
-std::uint32_t decodedRate(const std::filesystem::path& input, const RateRequest& rate)
-{
-    const StreamFacts facts = inspectZolfStream(input);
-    return withFileName(input, [&] { return chooseFactor(facts.header.sampleRate, rate); }) *
-           facts.header.sampleRate;
-}
-
-} // namespace
 
 int runInfoFiles(const Inputs& inputs, bool json, std::ostream& out)
 {
@@ -55,12 +42,18 @@ int runDecodeFiles(const Inputs& inputs, const OutputNaming& naming, DecodeOptio
     checkOutputNaming(naming, inputs.size());
     return runEach(inputs, "decoded", options.quiet, out, [&](const std::filesystem::path& name) {
         options.input = readableInput(name);
-        options.output = naming.output
-                             ? *naming.output
-                             : decodeOutputFor(options.input, naming, chooseFileType(options.type, ""),
-                                               decodedRate(options.input, options.rate));
+        if (naming.output) {
+            options.output = *naming.output;
+            checkOutputPlace(options.output, naming, inputs);
+            OpenedStream stream = openForDecoding(options);
+            return runDecode(stream, options, out);
+        }
+        // A derived name carries the rate the stream decodes at.
+        OpenedStream stream = openForDecoding(options);
+        options.output = decodeOutputFor(options.input, naming, chooseFileType(options.type, ""),
+                                         static_cast<std::uint32_t>(stream.info.output_rate));
         checkOutputPlace(options.output, naming, inputs);
-        return runDecode(options, out);
+        return runDecode(stream, options, out);
     });
 }
 

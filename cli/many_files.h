@@ -4,10 +4,10 @@
 #include <ostream>
 #include <vector>
 
-#include "cli/batch.h"
-#include "cli/decode_command.h"
-#include "cli/encode_command.h"
-#include "cli/verify_command.h"
+#include "batch.h"
+#include "decode_command.h"
+#include "encode_command.h"
+#include "verify_command.h"
 
 // Each command over many inputs: the output of each named by -o or derived
 // from the input's name, an existing file refused without -f, a summary

@@ -1,11 +1,11 @@
-#include "cli/standard_output.h"
+#include "standard_output.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 
-#include "cli/cli_error.h"
+#include "cli_error.h"
 
 namespace zolfcli {
 

@@ -4,63 +4,55 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "stream/decoder_factory.h"
-#include "stream/stream_description.h"
-#include "stream/stream_header.h"
-#include "stream/why_not_decoded.h"
-#include "format/info_tags.h"
+#include "zolf_handles.h"
 
 namespace zolfcli {
 
-// What libsndfile reads of a WAVE file that is not a ZOLF stream.
+// What libsndfile reads of a sound file that is not a ZOLF stream.
 struct WaveSummary {
-    std::string container; // "WAVE", "WAVE_FORMAT_EXTENSIBLE", "RF64"
+    std::string container; // "WAVE", "WAVE_FORMAT_EXTENSIBLE", "RF64", "Wave64", "AIFF", "FLAC"
     int channels = 0;
     int sampleRate = 0;
     int bitsPerSample = 0; // 0 when the samples are not integer PCM
     std::int64_t frames = 0;
 };
 
-// Everything the commands tell about an input file.
+// A tag by its name ("title", ... or a four-letter INFO id) and its value.
+using NamedTag = std::pair<std::string, std::string>;
+
+// Everything the commands tell about an input file, as libzolf reads it.
 struct StreamFacts {
     std::filesystem::path file;
-    bool isZolf = false;
-    StreamDescription description; // what probeStream finds
-    StreamHeader header;           // the parse behind it
+    FileHandle handle;
+    zolf_file_facts facts{};
+    std::string notZolfReason;    // a file that is not a complete ZOLF stream
+    std::vector<NamedTag> tags;   // a ZOLF stream's
+    std::optional<WaveSummary> wave; // any other file's, when libsndfile reads it
 
-    // A WAVE file that is not a complete ZOLF stream.
-    std::string notZolfReason;
-    std::optional<zolf::DataChunkShortfall> cutShort; // its data chunk runs past the file's end
-    std::optional<WaveSummary> wave;
-
-    // A ZOLF stream.
-    std::uint64_t dataFrames = 0;         // data-chunk frames, decoded or not
-    std::uint64_t samplesPerSuperFrame = 0; // F x N base-rate samples
-    std::uint64_t superFrameCount = 0;
-    std::vector<zolf::Tag> tags; // title, artist ... the stream carries
+    bool isZolf() const { return facts.is_zolf != 0; }
+    // Its data chunk announces more bytes than the file holds.
+    bool cutShort() const { return facts.has_data_chunk != 0 && facts.data_bytes_held < facts.data_bytes; }
 };
 
 // Reads a file's description. Throws an input error, naming the file, when
 // it is missing, unreadable or not a RIFF/WAVE file at all.
 StreamFacts inspectStream(const std::filesystem::path& file);
 
-// The same, but a WAVE file that is not a ZOLF stream is an input error too.
+// The same, but a file that is not a ZOLF stream is an input error too.
 StreamFacts inspectZolfStream(const std::filesystem::path& file);
 
-// The mixer the decoder builds for the stream's words.
-std::string mixerName(const zolf::ZolfWords& words);
-
-// Why the decoder would refuse the stream at this factor (none when it would
-// not), with the output width the decode uses by default.
-zolf::OpenFault decoderFault(const StreamFacts& facts, std::uint32_t upsampleFactor, int outputBits);
-
-// Upsample factors up to the default highest rate at which the decoder can
-// be built.
-std::vector<std::uint32_t> renderableFactors(const StreamFacts& facts);
+// What libsndfile reads of `file`, if it reads it at all.
+std::optional<WaveSummary> readWaveSummary(const std::filesystem::path& file);
 
 // The file's name as messages show it.
 std::string displayName(const std::filesystem::path& file);
+
+// The end of a message of libzolf's about `path` after the name it gave
+// ("PATH: no such file" gives "no such file"), or the whole message when it
+// does not start with that name.
+std::string afterName(const std::string& message, const std::filesystem::path& path);
 
 } // namespace zolfcli

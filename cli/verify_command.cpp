@@ -1,66 +1,64 @@
-#include "cli/verify_command.h"
+#include "verify_command.h"
 
 #include <algorithm>
-#include <vector>
+#include <memory>
 #include <string>
 
-#include "cli/cli_error.h"
-#include "cli/progress_bar.h"
-#include "cli/stream_decoders.h"
-#include "cli/stream_facts.h"
-#include "format/output_defaults.h"
+#include "cli_error.h"
+#include "progress_bar.h"
+#include "stream_decoder.h"
 
 namespace zolfcli {
 
 namespace {
 
-// Super-frames checked between two looks at the progress bar, per thread.
-constexpr std::uint64_t superFramesPerThreadRun = 16;
+// Bytes decoded between two looks at the progress bar.
+constexpr std::int64_t bytesPerRead = 4 << 20;
 
 } // namespace
 
 int runVerify(const VerifyOptions& options, std::ostream& out)
 {
-    const StreamFacts facts = inspectZolfStream(options.input);
-    const std::uint32_t factor =
-        withFileName(options.input, [&] { return chooseFactor(facts.header.sampleRate, options.rate); });
-    const int outputBits = zolf::defaultOutputBits(facts.header.bitsPerSample);
-    const auto decoder = openStreamDecoders(facts, factor, outputBits, options.threads);
-    const zolf::OutputGeometry& stream = decoder->geometry();
-
-    const double audioSeconds = static_cast<double>(facts.superFrameCount * facts.samplesPerSuperFrame) /
-                                static_cast<double>(facts.header.sampleRate);
+    OpenedStream stream = openStream(options.input, options.rate, std::nullopt, options.threads);
+    const zolf_stream_info& info = stream.info;
+    const double audioSeconds = info.output_rate == 0 ? 0.0 : static_cast<double>(info.super_frames * info.frames_per_super_frame) /
+                                                                 static_cast<double>(info.output_rate);
     ProgressBar progress(!options.quiet && ProgressBar::stderrIsTerminal(), audioSeconds);
 
     const std::string name = displayName(options.input);
-    const std::uint64_t total = stream.superFrameCount();
-    const std::uint64_t perRun = superFramesPerThreadRun * decoder->threadCount();
-    std::vector<ZOLFover::DecodeFault> faults(static_cast<std::size_t>(std::min(perRun, total)));
-    std::uint64_t bad = 0;
-    for (std::uint64_t first = 0; first < total;) {
-        const std::uint64_t count = std::min(perRun, total - first);
-        decoder->decodeRun(first, count, nullptr, faults.data());
-        for (std::uint64_t i = 0; i < count; ++i) {
-            if (faults[i] == ZOLFover::DecodeFault::none)
-                continue;
+    const std::int64_t framesPerRead = std::max<std::int64_t>(1, bytesPerRead / std::max<std::int64_t>(1, stream.frameBytes()));
+    const auto scratch = std::make_unique_for_overwrite<std::uint8_t[]>(
+        static_cast<std::size_t>(std::min(framesPerRead, std::max<std::int64_t>(info.frames, 1)) * stream.frameBytes()));
+    StreamReader reader(stream);
+    std::int64_t bad = 0;
+    for (std::int64_t done = 0; done < info.frames;) {
+        BadSuperFrame failed;
+        const std::int64_t got = reader.read(scratch.get(), std::min(framesPerRead, info.frames - done), failed);
+        if (failed.index >= 0) {
             ++bad;
             progress.finish();
-            out << name << ": super-frame " << first + i << ": " << ZOLFover::describeFault(faults[i]) << '\n';
+            out << name << ": super-frame " << failed.index << ": " << zolf_status_string(failed.status) << '\n';
+            reader.skip(failed);
+            done = reader.position();
+        } else if (got == 0) {
+            break; // the decoder delivered all it has
+        } else {
+            done += got;
         }
-        first += count;
-        progress.update(static_cast<double>(first) / static_cast<double>(total));
+        progress.update(static_cast<double>(done) / static_cast<double>(info.frames));
     }
     progress.finish();
 
-    if (facts.header.trueLengthIgnored != 0)
+    if (stream.facts.facts.recorded_length_ignored != 0)
         out << name << ": its length chunk does not fit the stream and is ignored: every whole super-frame is "
                        "output, padding included\n";
     if (bad == 0) {
-        out << name << ": all " << total << " super-frames decode cleanly at " << stream.sampleRate() << " Hz\n";
+        out << name << ": all " << info.super_frames << " super-frames decode cleanly at " << info.output_rate
+            << " Hz\n";
         return exitSuccess;
     }
-    out << name << ": " << bad << " of " << total << " super-frames cannot be decoded at " << stream.sampleRate()
-        << " Hz\n";
+    out << name << ": " << bad << " of " << info.super_frames << " super-frames cannot be decoded at "
+        << info.output_rate << " Hz\n";
     return exitBadInput;
 }
 

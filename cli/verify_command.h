@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <ostream>
 
-#include "cli/rate_choice.h"
+#include "api_errors.h"
 
 namespace zolfcli {
 

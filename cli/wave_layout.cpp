@@ -1,11 +1,11 @@
-#include "cli/wave_layout.h"
+#include "wave_layout.h"
 
 #include <algorithm>
 #include <limits>
 
 #include <sndfile.h>
 
-#include "cli/cli_error.h"
+#include "cli_error.h"
 
 namespace zolfcli {
 

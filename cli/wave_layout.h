@@ -6,7 +6,7 @@
 
 #include <sndfile.h>
 
-#include "cli/wave_output.h"
+#include "wave_output.h"
 
 namespace zolfcli {
 

@@ -1,4 +1,4 @@
-#include "cli/wave_output.h"
+#include "wave_output.h"
 
 #include <sys/stat.h>
 
@@ -9,9 +9,9 @@
 #include <sndfile.h>
 #include <unistd.h>
 
-#include "cli/cli_error.h"
-#include "encoder/sndfile_tags.h"
-#include "cli/wave_layout.h"
+#include "cli_error.h"
+#include "sndfile_tags.h"
+#include "wave_layout.h"
 
 namespace zolfcli {
 
@@ -206,10 +206,10 @@ WaveWriter::WaveWriter(int descriptor, const std::string& name, const WaveFormat
     writeToStream(layout.header.data(), layout.header.size());
 }
 
-void WaveWriter::setTags(const std::vector<zolf::Tag>& tags)
+void WaveWriter::setTags(const std::vector<NamedTag>& tags)
 {
     if (sound != nullptr)
-        ZOLFencoding::writeSndfileTags(sound, tags);
+        writeSndfileTags(sound, tags);
 }
 
 WaveWriter::~WaveWriter()
@@ -283,7 +283,7 @@ void WaveWriter::finish()
 }
 
 BackgroundWaveWriter::BackgroundWaveWriter(WaveWriter& writer, std::size_t bufferBytes)
-    : writer(writer), bufferBytes(bufferBytes)
+    : writer(writer)
 {
     for (auto& buffer : buffers)
         buffer = std::make_unique_for_overwrite<std::uint8_t[]>(bufferBytes);

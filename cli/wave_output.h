@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "format/info_tags.h"
+#include "stream_facts.h"
 
 struct sf_private_tag;
 
@@ -74,7 +74,7 @@ public:
 
     // Stores the tags in the file (WAVE LIST/INFO, FLAC Vorbis comments,
     // AIFF names), before the first sample; a stream carries none.
-    void setTags(const std::vector<zolf::Tag>& tags);
+    void setTags(const std::vector<NamedTag>& tags);
     // Whole sample frames only. Throws an input error when the write fails.
     void write(const std::uint8_t* bytes, std::size_t count);
     // Completes the header; throws an input error when that fails.
@@ -125,7 +125,6 @@ private:
     void throwIfFailed();
 
     WaveWriter& writer;
-    std::size_t bufferBytes;
     std::unique_ptr<std::uint8_t[]> buffers[bufferCount];
     std::size_t filled[bufferCount] = {};
     // Buffers are used in turn: `next` is the one acquire() hands out,

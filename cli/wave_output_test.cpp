@@ -1,4 +1,4 @@
-#include "cli/wave_output.h"
+#include "wave_output.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <sndfile.h>
 #include <unistd.h>
 
-#include "cli/cli_error.h"
+#include "cli_error.h"
 #include "tests/support/zolf_file_builder.h"
 
 namespace {

@@ -99,6 +99,7 @@ struct Fixtures {
     fs::path plain = zolftest::writeTempFile(zolftest::buildPlainWave(2, 44100, 16, Bytes(400, 7)), "plain.wav");
     fs::path plain3 = zolftest::writeTempFile(zolftest::buildPlainWave(3, 44100, 16, Bytes(600, 7)), "plain3.wav");
     fs::path text = zolftest::writeTempFile(Bytes{'h', 'e', 'l', 'l', 'o', '\n'}, "notes.txt");
+    fs::path nothing = zolftest::writeTempFile(Bytes{}, "nothing.wav");
     fs::path missing = tempPath("missing.wav");
     fs::path zeroFrames = zolftest::writeTempFile(zeroFramesStream(), "zero-frames.wav");
     fs::path malformed = zolftest::writeTempFile(malformedStream(), "malformed.wav");
@@ -157,6 +158,7 @@ std::string resolve(const std::string& argument, const Fixtures& f)
     if (argument == "@plain") return f.plain.string();
     if (argument == "@plain3") return f.plain3.string();
     if (argument == "@text") return f.text.string();
+    if (argument == "@nothing") return f.nothing.string();
     if (argument == "@missing") return f.missing.string();
     if (argument == "@zeroFrames") return f.zeroFrames.string();
     if (argument == "@malformed") return f.malformed.string();
@@ -242,6 +244,7 @@ TEST(ZolfCli, InvocationsGiveTheirStatusAndMessages)
         {"encode plain WAVE", {"encode", "@plain", "-o", "@out", "--quiet"}, 0, "", "", true},
         {"encode says what it wrote", {"encode", "@plain", "-o", "@out"}, 0, "stereo as mid/side", ""},
         {"encode text", {"encode", "@text", "-o", "@out"}, 1, "", "notes.txt"},
+        {"encode an empty file", {"encode", "@nothing", "-o", "@out"}, 1, "", "nothing.wav: not an audio file"},
         {"encode a missing file", {"encode", "@missing", "-o", "@out"}, 1, "", "no such file"},
         {"encode three channels", {"encode", "@plain3", "-o", "@out"}, 1, "", "mix down to stereo first"},
         {"encode into no directory", {"encode", "@plain", "-o", "@nodir"}, 1, "", "out.wav"},
@@ -785,6 +788,54 @@ TEST(ZolfCli, EncodeNamesTheOptionBehindARefusedSetting)
         EXPECT_EQ(run.status, 2) << c.name << "\nstderr: " << run.err;
         EXPECT_EQ(run.err.rfind(c.says, 0), 0u) << c.name << "\nstderr: " << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.name << ": one line\n" << run.err;
+        EXPECT_FALSE(fs::exists(out)) << c.name;
+    }
+}
+
+// What libzolf refuses is told in the command's words: the option the user
+// gave, with the value given, and never a name of libzolf's own for it.
+TEST(ZolfCli, RefusalsNameTheOptionThatChoseThem)
+{
+    const Fixtures f;
+    zolftest::RandomStreamOptions rateless = streamOptions(28, 16, 2, 0);
+    rateless.sampleRate = 0;
+    const fs::path noRate = zolftest::writeTempFile(zolftest::buildZolfFile(zolftest::randomStream(rateless)),
+                                                    "no-rate.wav");
+    const std::string out = tempPath("refusal-out.wav").string();
+    const std::string stereo = f.stereo16.string();
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        int status;
+        std::string says; // the whole line after "zolf: ", or its start
+    } cases[] = {
+        {"a factor that is no power of two", {"decode", stereo, "-o", out, "--factor", "3"}, 2,
+         stereo + ": --factor 3 is not a power of two; use 1, 2, 4, 8 ..."},
+        {"a factor past a WAVE header", {"decode", stereo, "-o", out, "--factor", "65536"}, 2,
+         stereo + ": --factor 65536 gives 2890137600 Hz, past 2147483647 Hz, the most a WAVE header holds"},
+        {"a rate that is no power-of-two multiple", {"decode", stereo, "-o", out, "--rate", "132300"}, 2,
+         stereo + ": --rate 132300 is not a power-of-two multiple of the stream's 44100 Hz; use 44100, 88200, "
+                  "176400, ..."},
+        {"a rate below the base rate, on verify", {"verify", stereo, "--rate", "22050"}, 2,
+         stereo + ": --rate 22050 is not a power-of-two multiple"},
+        {"16 bits of a 32-bit stream", {"decode", f.quad32.string(), "-o", out, "--bits", "16"}, 2,
+         f.quad32.string() + ": --bits 16: a 32-bit stream decodes to 32-bit samples only"},
+        {"24 bits of an 8-bit stream", {"decode", f.mono8.string(), "-o", out, "--bits", "24"}, 2,
+         f.mono8.string() + ": --bits 24: an 8-bit stream decodes to 8-bit samples only"},
+        {"a stream of no rate", {"decode", noRate.string(), "-o", out}, 1,
+         noRate.string() + ": its sample rate is 0, so no output rate can be derived from it"},
+        {"a geometry no decoder takes", {"verify", f.zeroFrames.string(), "--rate", "88200"}, 1,
+         f.zeroFrames.string() + ": cannot decode at factor 2: frames per super-frame is 0"},
+        {"an unknown tag", {"encode", f.plain.string(), "-o", out, "--tag", "mood=calm"}, 2,
+         "--tag mood=...: no tag named 'mood'"},
+    };
+    for (const auto& c : cases) {
+        const Outcome run = zolf(c.arguments);
+        EXPECT_EQ(run.status, c.status) << c.name << "\nstderr: " << run.err;
+        EXPECT_EQ(run.err.rfind("zolf: " + c.says, 0), 0u) << c.name << "\nstderr: " << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.name << ": one line\n" << run.err;
+        for (const char* libraryName : {"output_bits", "base_rate", "frames_per_super_frame", "samples_per_frame"})
+            EXPECT_EQ(run.err.find(libraryName), std::string::npos) << c.name << ": " << run.err;
         EXPECT_FALSE(fs::exists(out)) << c.name;
     }
 }
@@ -1477,4 +1528,90 @@ TEST(ZolfCliMemory, EncodingTinyInputsStaysWithinTheEncodersBound)
         expectWithin(c, 256 * 1024);
         EXPECT_EQ(fs::exists(c.arguments[3]), c.status == 0) << c.name;
     }
+}
+
+// Whatever libsndfile reads is coded at its own precision, its tags with it:
+// 8-bit mono stays 8-bit, 24-bit and floating point become 32-bit; a
+// double's own value is what is rounded (a lossless 32-bit stream keeps it
+// to the last bit a float would lose).
+namespace {
+
+// A sine per channel through libsndfile in `format`, with a title and an
+// artist where the format holds them.
+fs::path writeTagged(const std::string& name, int format, int channels, const std::vector<double>& samples)
+{
+    const fs::path file = tempPath(name);
+    SF_INFO info{};
+    info.channels = channels;
+    info.samplerate = 44100;
+    info.format = format;
+    SNDFILE* sound = sf_open(file.c_str(), SFM_WRITE, &info);
+    EXPECT_NE(sound, nullptr) << name << ": " << sf_strerror(nullptr);
+    if (sound == nullptr)
+        return file;
+    sf_set_string(sound, SF_STR_TITLE, "Fractal Étude");
+    sf_set_string(sound, SF_STR_ARTIST, "The ZOLF authors");
+    sf_command(sound, SFC_SET_NORM_DOUBLE, nullptr, SF_FALSE);
+    sf_writef_double(sound, samples.data(), static_cast<sf_count_t>(samples.size()) / channels);
+    sf_close(sound);
+    return file;
+}
+
+std::vector<double> sines(int channels, int frames)
+{
+    std::vector<double> samples(static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels));
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = 0.5 * std::sin(0.02 * static_cast<double>(i / static_cast<std::size_t>(channels)) *
+                                    static_cast<double>(i % static_cast<std::size_t>(channels) + 1)) +
+                     1e-9 * static_cast<double>(i % 5);
+    return samples;
+}
+
+} // namespace
+
+TEST(ZolfCli, EncodesWhatLibsndfileReadsAtItsOwnPrecisionWithItsTags)
+{
+    const struct {
+        const char* name;
+        int format;
+        int channels;
+        int streamBits;
+        bool tagged; // the format carries libsndfile's strings
+    } inputs[] = {
+        {"wav24_stereo.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 32, true},
+        {"flac16_stereo.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 16, true},
+        {"aiff8_mono.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_S8, 1, 8, true},
+        {"w64_float_mono.w64", SF_FORMAT_W64 | SF_FORMAT_FLOAT, 1, 32, false},
+        {"double_mono.wav", SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 1, 32, true},
+    };
+    for (const auto& c : inputs) {
+        SCOPED_TRACE(c.name);
+        const fs::path input = writeTagged(c.name, c.format, c.channels, sines(c.channels, 6000));
+        const fs::path stream = tempPath(std::string(c.name) + ".zolf.wav");
+        const Outcome coded = zolf({"encode", input.string(), "-o", stream.string(), "-q", "-f"});
+        ASSERT_EQ(coded.status, 0) << coded.err;
+        const nlohmann::json info = nlohmann::json::parse(zolf({"info", "--json", stream.string()}).out);
+        EXPECT_EQ(info["fmt"]["bitsPerSample"], c.streamBits);
+        EXPECT_EQ(info["zolf"]["channelCount"], c.channels);
+        EXPECT_EQ(info["recordedLength"], nlohmann::json({{"frames", 6000}, {"rate", 44100}}));
+        if (c.tagged) {
+            EXPECT_EQ(info["tags"], (nlohmann::json{{"title", "Fractal Étude"}, {"artist", "The ZOLF authors"}}));
+        }
+    }
+
+    const std::vector<double> fine = sines(1, 6000);
+    const fs::path doubles = writeTagged("fine-double.wav", SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 1, fine);
+    const fs::path lossless = tempPath("fine-double.zolf.wav");
+    ASSERT_EQ(zolf({"encode", doubles.string(), "-o", lossless.string(), "-q", "-f", "--lossless"}).status, 0);
+    const fs::path base = tempPath("fine-double-base.wav");
+    ASSERT_EQ(zolf({"decode", lossless.string(), "-o", base.string(), "-q", "-f", "--factor", "1"}).status, 0);
+    int format = 0;
+    const std::vector<int> decoded = samplesOf(base, &format);
+    ASSERT_EQ(decoded.size(), fine.size());
+    std::size_t floatWouldLose = 0;
+    for (std::size_t i = 0; i < fine.size(); ++i) {
+        ASSERT_EQ(decoded[i], std::lround(fine[i] * 2147483648.0)) << "sample " << i;
+        floatWouldLose += static_cast<double>(static_cast<float>(fine[i])) != fine[i] ? 1 : 0;
+    }
+    EXPECT_GT(floatWouldLose, fine.size() / 2);
 }

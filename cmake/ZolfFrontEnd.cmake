@@ -1,6 +1,6 @@
 # zolf_front_end(TARGET SHARED|STATIC): a program or plugin we ship on top
-# of libzolf (the GStreamer plugin, the Python module; the command-line tool
-# and the web player's binding once they are on the C API). It links libzolf,
+# of libzolf (the GStreamer plugin, the Python module, the command-line tool;
+# the web player's binding once it is on the C API). It links libzolf,
 # shared or static, and sees its public header, zolf/zolf.h, alone: the
 # configure step fails when the target, or anything it links, puts the
 # project's root or a folder of the core on its include path, or links a
@@ -16,7 +16,7 @@
 # libzolf's own sources, and the targets built from them.
 set(ZOLF_INTERNAL_FOLDERS format stream superframe reconstruction platform decoding encoder libzolf tests)
 set(ZOLF_INTERNAL_LIBRARIES
-  zolf_core zolf_core_objects zolf_handle_objects zolf_encoder zolf_encoder_objects zolf_encoder_files
+  zolf_core zolf_core_objects zolf_handle_objects zolf_encoder zolf_encoder_objects
   zolf_api_objects zolf_api_static_objects zolf_test_support)
 
 function(zolf_front_end target linkage)

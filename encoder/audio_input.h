@@ -13,7 +13,6 @@ struct AudioFormat {
     int channels = 0;
     std::uint32_t sampleRate = 0;
     int sourceBits = 0;         // 8, 16, 24 or 32 (floating point reads as 32)
-    bool floatingPoint = false;
     std::string formatName;     // e.g. "FLAC, 16-bit"
     std::vector<zolf::Tag> tags; // title, artist ..., stored with the stream
 };

@@ -67,7 +67,7 @@ zolf_decoder* open(const zolfapi::StreamOrigin& origin, const zolf_decode_option
             decoder = new zolf_decoder(zolfapi::openStream(origin, options != nullptr ? *options : defaults));
             return ZOLF_OK;
         } catch (const zolfapi::OpenFailure& failure) {
-            return zolfapi::fail(failure.status(), failure.what());
+            return failure.record();
         }
     });
     zolfapi::report(status, result);

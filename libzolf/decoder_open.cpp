@@ -46,7 +46,7 @@ std::uint32_t chooseFactor(const StreamOrigin& origin, const StreamHeader& heade
     const auto asked = [](int value) { return value == 0 ? std::nullopt : std::optional<std::int64_t>(value); };
     const RateChoice choice = chooseRate(header.sampleRate, asked(options.factor), asked(options.rate));
     if (choice.status != ZOLF_OK)
-        throw OpenFailure(choice.status, nameOf(origin) + ": " + choice.message);
+        throw OpenFailure(choice.status, nameOf(origin) + ": " + choice.message, choice.complaint);
     return choice.factor;
 }
 
@@ -81,6 +81,11 @@ std::unique_ptr<zolf::ParallelDecoder> openDecoders(const StreamOrigin& origin, 
 
 } // namespace
 
+
+zolf_status OpenFailure::record() const
+{
+    return complaintText.empty() ? fail(code, what()) : failSetting(code, what(), complaintText);
+}
 
 OpenedStream openStream(const StreamOrigin& origin, const zolf_decode_options& options)
 {

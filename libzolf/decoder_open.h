@@ -21,11 +21,18 @@ namespace zolfapi {
 // zolf_last_error.
 class OpenFailure : public std::runtime_error {
 public:
-    OpenFailure(zolf_status status, const std::string& message) : std::runtime_error(message), code(status) {}
+    // `complaint`: for a refused option, the end of `message` after it.
+    OpenFailure(zolf_status status, const std::string& message, const std::string& complaint = {})
+        : std::runtime_error(message), code(status), complaintText(complaint)
+    {
+    }
     zolf_status status() const { return code; }
+    // Records the failure for zolf_last_error and returns its status.
+    zolf_status record() const;
 
 private:
     zolf_status code;
+    std::string complaintText;
 };
 
 // Where a stream's bytes come from: a file by name or the caller's source.

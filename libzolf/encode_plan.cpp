@@ -6,6 +6,12 @@
 
 #include "libzolf/status_map.h"
 
+// The ranges zolf.h gives are the encoder's own.
+static_assert(ZOLF_MAX_QUALITY == ZOLFencoding::maxQuality);
+static_assert(ZOLF_MAX_FRAMES_PER_SUPER_FRAME == ZOLFencoding::maxFramesPerSuperFrame);
+static_assert(ZOLF_MAX_SAMPLES_PER_FRAME == ZOLFencoding::maxSamplesPerFrame);
+static_assert(ZOLF_MAX_DOMAIN_POSITION_DIVISOR == ZOLFencoding::maxDomainPositionDivisor);
+
 namespace zolfapi {
 
 namespace {
@@ -88,6 +94,13 @@ zolf_status statusOf(const EncodeError& error)
     return ZOLF_ERROR_ENCODE_SETTINGS;
 }
 
+zolf_status failWith(const EncodeError& error)
+{
+    if (error.setting() != EncodeError::Setting::none)
+        return failSetting(statusOf(error), error.what(), error.complaint());
+    return fail(statusOf(error), error.what());
+}
+
 zolf_status planEncoding(const zolf_audio_format* format, const zolf_encode_options* options,
                          EncodePlan& plan) noexcept
 {
@@ -106,7 +119,7 @@ zolf_status planEncoding(const zolf_audio_format* format, const zolf_encode_opti
             plan.layout = ZOLFencoding::planStream(plan.format, static_cast<std::uint64_t>(format->frames),
                                                    plan.settings);
         } catch (const EncodeError& error) {
-            return fail(statusOf(error), error.what());
+            return failWith(error);
         }
         return ZOLF_OK;
     });

@@ -27,4 +27,8 @@ zolf_status planEncoding(const zolf_audio_format* format, const zolf_encode_opti
 // the setting at fault.
 zolf_status statusOf(const ZOLFencoding::EncodeError& error);
 
+// Records the refusal for zolf_last_error (and, for a setting, its
+// complaint) and returns its status.
+zolf_status failWith(const ZOLFencoding::EncodeError& error);
+
 } // namespace zolfapi

@@ -205,15 +205,16 @@ zolf_encoder* openEncoder(const zolf_audio_format* format, const zolf_encode_opt
             encoder->start(makeSink(*encoder));
             return ZOLF_OK;
         } catch (const EncodeError& error) {
-            return zolfapi::fail(zolfapi::statusOf(error), error.what());
+            return zolfapi::failWith(error);
         }
     });
     zolfapi::report(status, result);
     return result == ZOLF_OK ? encoder.release() : nullptr;
 }
 
-// Converts float frames a block at a time and hands them on.
-std::int64_t takeFloats(zolf_encoder* encoder, const float* interleaved, std::int64_t frames)
+// Converts float or double frames a block at a time and hands them on.
+template <typename Sample>
+std::int64_t takeFloats(zolf_encoder* encoder, const Sample* interleaved, std::int64_t frames)
 {
     const auto channels = static_cast<std::int64_t>(encoder->source.format().channels);
     std::vector<std::int32_t> block(static_cast<std::size_t>(std::min(frames, floatBlockFrames) * channels));
@@ -240,6 +241,19 @@ bool usable(const zolf_encoder* encoder, const void* interleaved, std::int64_t f
         return false;
     }
     return true;
+}
+
+template <typename Sample>
+std::int64_t writeFloats(zolf_encoder* encoder, const Sample* interleaved, std::int64_t frames)
+{
+    if (!usable(encoder, interleaved, frames))
+        return -1;
+    std::int64_t result = -1;
+    const zolf_status status = zolfapi::guarded([&] {
+        result = takeFloats(encoder, interleaved, frames);
+        return ZOLF_OK;
+    });
+    return status == ZOLF_OK ? result : -1;
 }
 
 // The mixer a decoder builds for the stream's words.
@@ -309,14 +323,12 @@ std::int64_t zolf_encoder_write_s32(zolf_encoder* encoder, const std::int32_t* i
 
 std::int64_t zolf_encoder_write_float(zolf_encoder* encoder, const float* interleaved, std::int64_t frames)
 {
-    if (!usable(encoder, interleaved, frames))
-        return -1;
-    std::int64_t result = -1;
-    const zolf_status status = zolfapi::guarded([&] {
-        result = takeFloats(encoder, interleaved, frames);
-        return ZOLF_OK;
-    });
-    return status == ZOLF_OK ? result : -1;
+    return writeFloats(encoder, interleaved, frames);
+}
+
+std::int64_t zolf_encoder_write_double(zolf_encoder* encoder, const double* interleaved, std::int64_t frames)
+{
+    return writeFloats(encoder, interleaved, frames);
 }
 
 int zolf_encoder_set_tag(zolf_encoder* encoder, const char* name, const char* value)

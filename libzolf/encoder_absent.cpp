@@ -74,6 +74,12 @@ std::int64_t zolf_encoder_write_float(zolf_encoder*, const float*, std::int64_t)
     return -1;
 }
 
+std::int64_t zolf_encoder_write_double(zolf_encoder*, const double*, std::int64_t)
+{
+    notBuilt();
+    return -1;
+}
+
 zolf_status zolf_encoder_status(const zolf_encoder*) { return notBuilt(); }
 
 zolf_status zolf_encoder_finish(zolf_encoder*, zolf_encode_summary* summary)

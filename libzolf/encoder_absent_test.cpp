@@ -65,6 +65,7 @@ TEST_P(LibzolfWithoutEncoder, FailsAsNotBuiltAndSaysWhy)
 const zolf_audio_format format = stereoCd();
 const std::int32_t samples[2] = {0, 0};
 const float floats[2] = {0.0f, 0.0f};
+const double doubles[2] = {0.0, 0.0};
 
 zolf_status fromCount(std::int64_t result) { return result == -1 ? ZOLF_ERROR_NOT_BUILT : ZOLF_ERROR_INTERNAL; }
 
@@ -76,6 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         EncoderCall{"set_progress", [] { return fromCount(zolf_encoder_set_progress(nullptr, nullptr, nullptr)); }},
         EncoderCall{"write_s32", [] { return fromCount(zolf_encoder_write_s32(nullptr, samples, 1)); }},
         EncoderCall{"write_float", [] { return fromCount(zolf_encoder_write_float(nullptr, floats, 1)); }},
+        EncoderCall{"write_double", [] { return fromCount(zolf_encoder_write_double(nullptr, doubles, 1)); }},
         EncoderCall{"status", [] { return zolf_encoder_status(nullptr); }},
         EncoderCall{"finish", [] { return zolf_encoder_finish(nullptr, nullptr); }}),
     [](const ::testing::TestParamInfo<EncoderCall>& info) { return std::string(info.param.name); });

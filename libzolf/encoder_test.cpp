@@ -183,6 +183,38 @@ TEST(LibzolfEncoder, FloatInputKeepsWithinOneLsbAndCountsClipping)
     }
 }
 
+// Double samples are rounded from their own value, not from a float's: a
+// 32-bit stream of them holds what the same samples rounded to 32-bit
+// integers give, down to bits a float does not keep.
+TEST(LibzolfEncoder, DoubleInputIsRoundedFromItsOwnValue)
+{
+    constexpr std::int64_t frames = 5000;
+    std::vector<double> input(static_cast<std::size_t>(frames));
+    std::vector<std::int32_t> rounded(input.size());
+    for (std::size_t i = 0; i < input.size(); ++i) {
+        input[i] = 0.4 * std::sin(0.01 * static_cast<double>(i + 1)) + 1e-8 * static_cast<double>(i % 7 + 1);
+        rounded[i] = static_cast<std::int32_t>(std::lround(input[i] * 2147483648.0));
+        ASSERT_NE(static_cast<double>(static_cast<float>(input[i])), input[i]) << "a float would keep sample " << i;
+    }
+    input[10] = 1.5;
+    rounded[10] = INT32_MAX;
+    const zolf_audio_format format = formatOf(44100, 1, 32, frames);
+    MemoryOutput fromDoubles;
+    zolf_encoder* encoder = zolf_encoder_open_io(&memoryCallbacks, &fromDoubles, &format, nullptr, nullptr);
+    ASSERT_NE(encoder, nullptr) << zolf_last_error();
+    ASSERT_EQ(zolf_encoder_write_double(encoder, input.data(), frames), frames);
+    zolf_encode_summary summary{};
+    ASSERT_EQ(zolf_encoder_finish(encoder, &summary), ZOLF_OK) << zolf_last_error();
+    EXPECT_EQ(summary.clipped_samples, 1);
+
+    MemoryOutput fromIntegers;
+    encoder = zolf_encoder_open_io(&memoryCallbacks, &fromIntegers, &format, nullptr, nullptr);
+    ASSERT_NE(encoder, nullptr) << zolf_last_error();
+    ASSERT_EQ(zolf_encoder_write_s32(encoder, rounded.data(), frames), frames);
+    ASSERT_EQ(zolf_encoder_finish(encoder, nullptr), ZOLF_OK) << zolf_last_error();
+    EXPECT_TRUE(fromDoubles.bytes == fromIntegers.bytes);
+}
+
 TEST(LibzolfEncoder, AWrongFrameCountOrAnAbortLeavesNothingBehind)
 {
     const std::vector<std::int32_t> input = tones(testFrames);
@@ -329,6 +361,52 @@ TEST(LibzolfEncoder, CheckAndOpenRefuseTheSameWithTheStatusOfWhatIsAtFault)
     EXPECT_EQ(zolf_encode_check(&cd, nullptr), ZOLF_OK);
     const zolf_encode_options geometry = optionsFor(0, 3, 200);
     EXPECT_EQ(zolf_encode_check(&cd, &geometry), ZOLF_OK);
+}
+
+// A refused setting's complaint is what follows the setting's own name in
+// zolf_last_error, so that a front end can put its own name in its place;
+// a refusal of the input names no setting.
+TEST(LibzolfEncoder, ARefusedSettingIsNamedThenComplainedOf)
+{
+    const zolf_audio_format cd = formatOf(44100, 2, 16, 1000);
+    zolf_encode_options quality11 = optionsFor(0);
+    quality11.quality = 11;
+    zolf_encode_options losslessMaster = optionsFor(48000);
+    losslessMaster.lossless = 1;
+    const struct {
+        const char* what;
+        zolf_audio_format format;
+        zolf_encode_options options;
+        const char* named;     // what zolf_last_error starts with
+        const char* complaint; // the rest; "" for none
+    } cases[] = {
+        {"no power-of-two divisor", formatOf(96000, 2, 16, 100000), optionsFor(44100), "a base rate of 44100 Hz",
+         " needs an input at 2, 4, 8... times it, not at 96000 Hz"},
+        {"a base rate too low", formatOf(2, 1, 16, 4000), optionsFor(1), "a base rate of 1 Hz",
+         " is too low: its frames are too large for the decoder at 32768 Hz"},
+        {"one sample a super-frame", cd, optionsFor(0, 1, 1), "frames per super-frame x samples per frame (1 x 1)",
+         " must be at least 2"},
+        {"quality 11", cd, quality11, "quality", " must be 0 to 10, not 11"},
+        {"lossless with a base rate", formatOf(96000, 2, 16, 1000), losslessMaster, "lossless",
+         " keeps the input rate: it cannot be combined with a base rate"},
+        {"three channels", formatOf(44100, 3, 16, 1000), optionsFor(0), "the encoder takes 1 or 2 channels", ""},
+        {"a rate too low for the default frames", formatOf(1, 1, 16, 256), optionsFor(0), "1 Hz is too low a rate",
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_NE(zolf_encode_check(&c.format, &c.options), ZOLF_OK);
+        const std::string reason = zolf_last_error();
+        const std::string complaint = zolf_last_error_complaint();
+        EXPECT_EQ(reason.rfind(c.named, 0), 0u) << reason;
+        if (*c.complaint != '\0') {
+            EXPECT_EQ(complaint.rfind(c.complaint, 0), 0u) << complaint;
+            EXPECT_EQ(std::string(c.named) + complaint, reason);
+        } else {
+            EXPECT_EQ(complaint, "");
+        }
+        EXPECT_EQ(zolf_last_error(), reason) << "asking for the complaint changes nothing";
+    }
 }
 
 // The zolf command of this build, to compare with: beside the build

@@ -8,13 +8,25 @@ namespace zolfapi {
 
 namespace {
 
-std::string tooHigh(std::uint64_t outputRate)
+std::string tooHighLimit() { return std::to_string(zolf::highestWaveRate) + " Hz, the most a WAVE header holds"; }
+
+std::string tooHigh(std::uint64_t outputRate) { return std::to_string(outputRate) + " Hz, past " + tooHighLimit(); }
+
+// Refuses the factor or rate `named`, e.g. "factor 3", for `complaint`.
+void refuse(RateChoice& choice, const std::string& named, const std::string& complaint)
 {
-    return std::to_string(outputRate) + " Hz, past " + std::to_string(zolf::highestWaveRate) +
-           " Hz, the most a WAVE header holds";
+    choice.status = ZOLF_ERROR_FACTOR;
+    choice.message = named + complaint;
+    choice.complaint = complaint;
 }
 
 } // namespace
+
+zolf_status RateChoice::fail(const std::string& context) const
+{
+    return complaint.empty() ? zolfapi::fail(status, context + message)
+                             : failSetting(status, context + message, complaint);
+}
 
 RateChoice chooseRate(std::uint32_t baseRate, std::optional<std::int64_t> factor, std::optional<std::int64_t> rate)
 {
@@ -22,25 +34,30 @@ RateChoice chooseRate(std::uint32_t baseRate, std::optional<std::int64_t> factor
     RateChoice result;
     result.factor = choice.factor;
     switch (choice.refusal) {
-    case zolf::FactorRefusal::none: return result;
+    case zolf::FactorRefusal::none: break;
     case zolf::FactorRefusal::zeroBaseRate:
         result.status = ZOLF_ERROR_ZERO_SAMPLE_RATE;
         result.message = "its sample rate is 0, so no output rate can be derived from it";
-        return result;
+        break;
     case zolf::FactorRefusal::factorNotPowerOfTwo:
-        result.message = "factor " + std::to_string(*factor) + " is not a power of two; use 1, 2, 4, 8 ...";
+        refuse(result, "factor " + std::to_string(*factor), " is not a power of two; use 1, 2, 4, 8 ...");
         break;
     case zolf::FactorRefusal::rateNotMultiple:
-        result.message = "rate " + std::to_string(*rate) + " Hz is not a power-of-two multiple of the stream's " +
-                         std::to_string(baseRate) + " Hz; use " + zolf::listRates(baseRate);
+        refuse(result, "rate " + std::to_string(*rate) + " Hz",
+               " is not a power-of-two multiple of the stream's " + std::to_string(baseRate) + " Hz; use " +
+                   zolf::listRates(baseRate));
         break;
     case zolf::FactorRefusal::rateTooHigh:
-        result.message = factor ? "factor " + std::to_string(*factor) + " gives " + tooHigh(choice.outputRate)
-                         : rate ? "rate " + tooHigh(choice.outputRate)
-                                : "its own rate is " + tooHigh(choice.outputRate);
+        if (factor)
+            refuse(result, "factor " + std::to_string(*factor), " gives " + tooHigh(choice.outputRate));
+        else if (rate)
+            refuse(result, "rate " + std::to_string(*rate) + " Hz", ", past " + tooHighLimit());
+        else {
+            result.status = ZOLF_ERROR_FACTOR;
+            result.message = "its own rate is " + tooHigh(choice.outputRate);
+        }
         break;
     }
-    result.status = ZOLF_ERROR_FACTOR;
     return result;
 }
 
@@ -60,7 +77,7 @@ int zolf_factor_for_rate(int base_rate, int64_t rate)
         const zolfapi::RateChoice choice = zolfapi::chooseRate(static_cast<std::uint32_t>(base_rate), std::nullopt,
                                                                requested);
         if (choice.status != ZOLF_OK) {
-            zolfapi::fail(choice.status, choice.message);
+            choice.fail();
             return 0;
         }
         return static_cast<int>(choice.factor);

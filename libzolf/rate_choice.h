@@ -15,6 +15,13 @@ struct RateChoice {
     std::uint32_t factor = 0;
     zolf_status status = ZOLF_OK;
     std::string message;
+    // When the factor or rate asked for is refused, the end of `message`
+    // after it: what is wrong with it.
+    std::string complaint;
+
+    // Records the refusal for zolf_last_error, with `context` ("song.wav: ")
+    // before the message, and returns its status.
+    zolf_status fail(const std::string& context = {}) const;
 };
 
 // At most one of `factor` and `rate` is given; neither asks for the

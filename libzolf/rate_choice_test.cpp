@@ -54,4 +54,45 @@ TEST(LibzolfFactorForRate, GivesTheFactorOrSaysWhyThereIsNone)
     }
 }
 
+// What follows the factor or rate named in the message is the complaint,
+// for zolf_factor_for_rate and zolf_decoder_open alike; a refusal that
+// names neither has none.
+TEST(LibzolfFactorForRate, ARefusedFactorOrRateIsNamedThenComplainedOf)
+{
+    EXPECT_EQ(zolf_factor_for_rate(44100, 96000), 0);
+    EXPECT_STREQ(zolf_last_error_complaint(),
+                 " is not a power-of-two multiple of the stream's 44100 Hz; use 44100, 88200, 176400, ...");
+    EXPECT_EQ(std::string("rate 96000 Hz") + zolf_last_error_complaint(), zolf_last_error());
+    EXPECT_EQ(zolf_factor_for_rate(44100, std::int64_t{44100} << 16), 0);
+    EXPECT_STREQ(zolf_last_error_complaint(), ", past 2147483647 Hz, the most a WAVE header holds");
+    EXPECT_EQ(zolf_factor_for_rate(0, 44100), 0);
+    EXPECT_STREQ(zolf_last_error_complaint(), "");
+
+    const struct {
+        int factor;
+        int rate;
+        const char* named;
+        const char* complaint;
+    } opens[] = {
+        {3, 0, "factor 3", " is not a power of two; use 1, 2, 4, 8 ..."},
+        {1 << 16, 0, "factor 65536", " gives 2890137600 Hz, past 2147483647 Hz, the most a WAVE header holds"},
+        {0, 88201, "rate 88201 Hz", " is not a power-of-two multiple of the stream's 44100 Hz"},
+    };
+    for (const auto& c : opens) {
+        SCOPED_TRACE(c.named);
+        zolf_decode_options options;
+        zolf_decode_options_init(&options);
+        options.factor = c.factor;
+        options.rate = c.rate;
+        zolf_status status = ZOLF_OK;
+        EXPECT_EQ(zolf_decoder_open(ZOLF_SAMPLE, &options, &status), nullptr);
+        EXPECT_EQ(status, ZOLF_ERROR_FACTOR);
+        const std::string complaint = zolf_last_error_complaint();
+        EXPECT_EQ(complaint.rfind(c.complaint, 0), 0u) << complaint;
+        EXPECT_EQ(std::string(ZOLF_SAMPLE) + ": " + c.named + complaint, zolf_last_error());
+    }
+    EXPECT_EQ(zolf_decoder_open("/no/such/file.wav", nullptr, nullptr), nullptr);
+    EXPECT_STREQ(zolf_last_error_complaint(), "");
+}
+
 } // namespace

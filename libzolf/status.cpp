@@ -7,6 +7,9 @@ namespace zolfapi {
 namespace {
 
 thread_local std::string lastError;
+// Where the complaint about a refused setting starts in lastError; npos
+// when the failure refused no setting.
+thread_local std::size_t complaintStart = std::string::npos;
 
 } // namespace
 
@@ -55,6 +58,7 @@ zolf_status statusFor(ZOLFover::DecodeFault fault)
 
 zolf_status fail(zolf_status status, std::string_view message)
 {
+    complaintStart = std::string::npos;
     try {
         lastError.assign(message);
     } catch (...) {
@@ -63,9 +67,22 @@ zolf_status fail(zolf_status status, std::string_view message)
     return status;
 }
 
+zolf_status failSetting(zolf_status status, std::string_view message, std::string_view complaint)
+{
+    fail(status, message);
+    if (!complaint.empty() && lastError.size() >= complaint.size() && lastError.ends_with(complaint))
+        complaintStart = lastError.size() - complaint.size();
+    return status;
+}
+
 zolf_status fail(zolf_status status) { return fail(status, zolf_status_string(status)); }
 
 const char* lastErrorText() noexcept { return lastError.c_str(); }
+
+const char* lastComplaintText() noexcept
+{
+    return complaintStart == std::string::npos ? "" : lastError.c_str() + complaintStart;
+}
 
 } // namespace zolfapi
 
@@ -126,6 +143,8 @@ const char* zolf_status_string(zolf_status status)
 }
 
 const char* zolf_last_error(void) { return zolfapi::lastErrorText(); }
+
+const char* zolf_last_error_complaint(void) { return zolfapi::lastComplaintText(); }
 
 const char* zolf_version_string(void) { return ZOLF_VERSION_STRING; }
 

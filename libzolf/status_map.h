@@ -21,9 +21,14 @@ zolf_status statusFor(ZOLFover::DecodeFault fault);
 zolf_status fail(zolf_status status, std::string_view message);
 // The same with the status's own one-line reason as the message.
 zolf_status fail(zolf_status status);
+// A refusal of one of the caller's settings: `message` names the setting
+// and ends with `complaint`, what is wrong with it, which
+// zolf_last_error_complaint gives alone.
+zolf_status failSetting(zolf_status status, std::string_view message, std::string_view complaint);
 
-// What zolf_last_error returns.
+// What zolf_last_error and zolf_last_error_complaint return.
 const char* lastErrorText() noexcept;
+const char* lastComplaintText() noexcept;
 
 // Stores `status` where a caller asked for it (the pointer may be null).
 inline void report(zolf_status* where, zolf_status status)

@@ -110,6 +110,22 @@ ZOLF_API const char *zolf_status_string(zolf_status status);
  * until this thread's next call into the library. */
 ZOLF_API const char *zolf_last_error(void);
 
+/* When the calling thread's most recent failure refused a setting the
+ * caller chose, what is wrong with it: the end of zolf_last_error() after
+ * the setting and its value, so that a program can name the setting its
+ * own way. For "factor 3 is not a power of two; use 1, 2, 4, 8 ..." it is
+ * " is not a power of two; use 1, 2, 4, 8 ...", which a command line can
+ * show as "--factor 3 is not a power of two; use 1, 2, 4, 8 ...". Given
+ * for a decoder's factor or rate (ZOLF_ERROR_FACTOR, from
+ * zolf_decoder_open* and zolf_factor_for_rate) and an encoder's settings:
+ * base_rate (ZOLF_ERROR_BASE_RATE), frames_per_super_frame x
+ * samples_per_frame (ZOLF_ERROR_FRAME_SIZE), lossless with a base_rate
+ * (ZOLF_ERROR_ENCODE_SETTINGS) and quality, frames_per_super_frame,
+ * samples_per_frame or domain_position_divisor out of range
+ * (ZOLF_ERROR_INVALID_ARGUMENT). "" after any other failure. Valid as
+ * long as zolf_last_error() is. */
+ZOLF_API const char *zolf_last_error_complaint(void);
+
 /* "0.1.0": the version of the library actually loaded, which may be newer
  * than ZOLF_VERSION_STRING from the header the caller was compiled with. */
 ZOLF_API const char *zolf_version_string(void);
@@ -450,6 +466,13 @@ typedef struct zolf_output_io {
     int (*seek)(void *user, int64_t offset);
 } zolf_output_io;
 
+/* The highest value of each encoder option that has a range; the lowest
+ * is 0 for quality and 1 for the others (whose 0 asks for the default). */
+#define ZOLF_MAX_QUALITY 10
+#define ZOLF_MAX_FRAMES_PER_SUPER_FRAME 1048576 /* 2^20 */
+#define ZOLF_MAX_SAMPLES_PER_FRAME 1048576      /* 2^20 */
+#define ZOLF_MAX_DOMAIN_POSITION_DIVISOR 2047
+
 /* How audio is encoded. Fill with zolf_encode_options_init. */
 typedef struct zolf_encode_options {
     /* 0 ... 10: how far a base-rate sample may move, 10 (the default) keeping
@@ -584,6 +607,10 @@ ZOLF_API int zolf_encoder_set_progress(zolf_encoder *encoder, zolf_progress_call
  * refused at open with ZOLF_ERROR_INVALID_ARGUMENT. */
 ZOLF_API int64_t zolf_encoder_write_s32(zolf_encoder *encoder, const int32_t *interleaved, int64_t frames);
 ZOLF_API int64_t zolf_encoder_write_float(zolf_encoder *encoder, const float *interleaved, int64_t frames);
+/* The same as _float for double samples, rounded from their own value: a
+ * sample of a 64-bit floating-point file, or any decode with more
+ * precision than a float holds, is coded as it is. */
+ZOLF_API int64_t zolf_encoder_write_double(zolf_encoder *encoder, const double *interleaved, int64_t frames);
 
 /* Why the encoder failed; ZOLF_OK while it has not. */
 ZOLF_API zolf_status zolf_encoder_status(const zolf_encoder *encoder);

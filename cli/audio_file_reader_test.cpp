@@ -1,6 +1,6 @@
-// Reading audio files at their own level: floating point and lossy decodes
-// scaled by full scale and rounded, cut-short files and ZOLF streams told
-// apart from good input.
+// Reading audio files at their own level: floating point as stored and
+// lossy decodes as libsndfile gives them, for the encoder to round; cut-short
+// files and ZOLF streams told apart from good input.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,16 +12,15 @@
 
 #include <sndfile.h>
 
-#include "encoder/audio_input.h"
-#include "encoder/encode_error.h"
-#include "encoder/encode_file.h"
-#include "encoder/audio_file_reader.h"
+#include "audio_file_reader.h"
+#include "cli_error.h"
+#include "tests/support/random_stream.h"
 #include "tests/support/zolf_file_builder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using namespace ZOLFencoding;
+using zolfcli::AudioFileReader;
 
 using zolftest::tempPath;
 
@@ -54,15 +53,15 @@ std::vector<double> tone(double peak, int frames)
     return samples;
 }
 
-// What a sample at `value` x full scale must read as in `bits` bits.
-std::int32_t fullScale(double value, int bits)
+// Every frame of a mono file, as the reader hands them to the encoder.
+std::vector<double> doublesOf(AudioFileReader& reader)
 {
-    const double scale = std::ldexp(1.0, bits - 1);
-    const double nearest = std::min(std::max(std::round(value * scale), -scale), scale - 1.0);
-    return static_cast<std::int32_t>(static_cast<std::int64_t>(nearest) << (32 - bits));
+    std::vector<double> samples(static_cast<std::size_t>(reader.frames()));
+    samples.resize(static_cast<std::size_t>(reader.readDoubles(samples.data(), reader.frames())));
+    return samples;
 }
 
-TEST(AudioInput, FloatingPointKeepsItsLevelAndClipsBeyondFullScale)
+TEST(AudioInput, FloatingPointKeepsItsLevelBeyondFullScaleToo)
 {
     const struct {
         const char* name;
@@ -79,20 +78,14 @@ TEST(AudioInput, FloatingPointKeepsItsLevelAndClipsBeyondFullScale)
         if ((c.format & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT)
             for (double& v : written)
                 v = static_cast<float>(v);
-        const InputAudio audio = readAudio(writeSamples(c.name, c.format, written));
-        ASSERT_EQ(audio.frames(), written.size()) << c.name;
-        EXPECT_EQ(audio.sourceBits, 32) << c.name;
-        std::uint64_t beyond = 0;
-        for (std::size_t i = 0; i < written.size(); ++i) {
-            beyond += std::abs(written[i]) > 1.0 ? 1 : 0;
-            ASSERT_EQ(audio.samples[i], fullScale(written[i], 32)) << c.name << " sample " << i;
-        }
-        EXPECT_EQ(audio.clippedSamples, beyond) << c.name;
-        EXPECT_EQ(audio.clippedSamples > 0, c.peak > 1.0) << c.name;
+        AudioFileReader reader(writeSamples(c.name, c.format, written));
+        EXPECT_EQ(reader.format().bits, 32) << c.name;
+        EXPECT_TRUE(reader.format().readsAsDoubles) << c.name;
+        EXPECT_EQ(doublesOf(reader), written) << c.name << ": not as stored";
     }
 }
 
-TEST(AudioInput, LossyAndCompandedCodingsRoundTo16Bits)
+TEST(AudioInput, LossyAndCompandedCodingsReadAsTheirDecodeFor16Bits)
 {
     const struct {
         const char* name;
@@ -114,11 +107,10 @@ TEST(AudioInput, LossyAndCompandedCodingsRoundTo16Bits)
         decoded.resize(static_cast<std::size_t>(sf_readf_double(sound, decoded.data(), info.frames)));
         sf_close(sound);
 
-        const InputAudio audio = readAudio(file);
-        EXPECT_EQ(audio.sourceBits, 16) << c.name;
-        ASSERT_EQ(audio.frames(), decoded.size()) << c.name;
-        for (std::size_t i = 0; i < decoded.size(); ++i)
-            ASSERT_EQ(audio.samples[i], fullScale(decoded[i], 16)) << c.name << " sample " << i;
+        AudioFileReader reader(file);
+        EXPECT_EQ(reader.format().bits, 16) << c.name;
+        EXPECT_TRUE(reader.format().readsAsDoubles) << c.name;
+        EXPECT_EQ(doublesOf(reader), decoded) << c.name;
     }
 }
 
@@ -136,10 +128,9 @@ TEST(AudioInput, CutShortWaveTellsWhatItsHeaderAnnounced)
     constexpr int frames = 44100;
     for (const auto& c : cases) {
         const fs::path whole = writeSamples(c.name, c.format, tone(0.5, frames));
-        const InputAudio all = readAudio(whole);
+        const AudioFileReader all(whole);
         EXPECT_EQ(all.frames(), static_cast<std::uint64_t>(frames)) << c.name;
-        EXPECT_EQ(all.announcedFrames, all.frames()) << c.name;
-        EXPECT_FALSE(all.cutShort()) << c.name;
+        EXPECT_EQ(all.announcedFrames(), all.frames()) << c.name;
 
         const auto headerBytes = static_cast<std::size_t>(fs::file_size(whole)) - std::size_t{frames} * c.sampleBytes;
         std::vector<char> bytes(1000);
@@ -147,23 +138,23 @@ TEST(AudioInput, CutShortWaveTellsWhatItsHeaderAnnounced)
         const fs::path cut = tempPath(std::string("1000_bytes_of_") + c.name);
         std::ofstream(cut, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 
-        const InputAudio part = readAudio(cut);
+        const AudioFileReader part(cut);
         EXPECT_EQ(part.frames(), (bytes.size() - headerBytes) / c.sampleBytes) << c.name;
-        EXPECT_EQ(part.announcedFrames, static_cast<std::uint64_t>(frames)) << c.name;
-        EXPECT_TRUE(part.cutShort()) << c.name;
+        EXPECT_EQ(part.announcedFrames(), static_cast<std::uint64_t>(frames)) << c.name;
     }
 }
 
 TEST(AudioInput, RefusesAZolfStreamWithAHintToDecodeIt)
 {
-    const fs::path source = writeSamples("to_code.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, tone(0.5, 2000));
-    const fs::path coded = tempPath("coded.zolf.wav");
-    encodeFile(source, coded, EncodeSettings{});
+    zolftest::RandomStreamOptions options;
+    options.seed = 5;
+    const fs::path coded = zolftest::writeTempFile(zolftest::buildZolfFile(zolftest::randomStream(options)),
+                                                   "coded.zolf.wav");
     try {
-        readAudio(coded);
+        AudioFileReader reader(coded);
         ADD_FAILURE() << "a ZOLF stream was read as audio";
-    } catch (const EncodeError& error) {
-        EXPECT_EQ(error.kind(), EncodeError::Kind::badInput);
+    } catch (const zolfcli::CliError& error) {
+        EXPECT_EQ(error.exitStatus(), zolfcli::exitBadInput);
         EXPECT_NE(std::string(error.what()).find("decode it first"), std::string::npos) << error.what();
     }
 }

@@ -1,8 +1,8 @@
-#include "encoder/sndfile_tags.h"
+#include "sndfile_tags.h"
 
 #include <sndfile.h>
 
-namespace ZOLFencoding {
+namespace zolfcli {
 
 namespace {
 
@@ -19,23 +19,23 @@ constexpr SndfileString sndfileStrings[] = {
 
 } // namespace
 
-std::vector<zolf::Tag> readSndfileTags(SNDFILE* sound)
+std::vector<NamedTag> readSndfileTags(SNDFILE* sound)
 {
-    std::vector<zolf::Tag> tags;
+    std::vector<NamedTag> tags;
     for (const SndfileString& entry : sndfileStrings) {
         const char* value = sf_get_string(sound, entry.string);
         if (value != nullptr && *value != '\0')
-            tags.push_back(zolf::Tag{*zolf::infoTagIdNamed(entry.name), value});
+            tags.emplace_back(entry.name, value);
     }
     return tags;
 }
 
-void writeSndfileTags(SNDFILE* sound, const std::vector<zolf::Tag>& tags)
+void writeSndfileTags(SNDFILE* sound, const std::vector<NamedTag>& tags)
 {
-    for (const zolf::Tag& tag : tags)
+    for (const NamedTag& tag : tags)
         for (const SndfileString& entry : sndfileStrings)
-            if (zolf::infoTagName(tag.id) == entry.name)
-                sf_set_string(sound, entry.string, tag.value.c_str());
+            if (tag.first == entry.name)
+                sf_set_string(sound, entry.string, tag.second.c_str());
 }
 
-} // namespace ZOLFencoding
+} // namespace zolfcli
