@@ -148,8 +148,8 @@ test('errors are exceptions with the command line\'s one-line reasons', async ()
     { name: 'not a ZOLF stream', file: 'plain.wav', options: { name: 'plain.wav' }, cli: [] },
     { name: 'not a ZOLF stream, whatever the request', file: 'plain.wav', options: { name: 'plain.wav', factor: 0 }, cli: [] },
     { name: 'factor not a power of two', file: 'damaged.wav', options: { factor: 3 }, cli: ['--factor', '3'] },
-    { name: 'factor 0', file: 'damaged.wav', options: { factor: 0 }, cli: ['--factor', '0'] },
-    { name: 'factor below 0', file: 'damaged.wav', options: { factor: -1 }, cli: ['--factor', '-1'] },
+    { name: 'factor 0', file: 'damaged.wav', options: { factor: 0 }, message: 'factor 0 is not a power of two; use 1, 2, 4, 8 ...' },
+    { name: 'factor below 0', file: 'damaged.wav', options: { factor: -1 }, message: 'factor -1 is not a power of two; use 1, 2, 4, 8 ...' },
     { name: 'factor past the options', file: 'damaged.wav', options: { factor: 2 ** 31 },
       message: 'factor 2147483648 is past 2147483647, the largest the decoder takes; use 1, 2, 4, 8 ...' },
     { name: 'factor too high', file: 'damaged.wav', options: { factor: 65536 },
@@ -165,7 +165,9 @@ test('errors are exceptions with the command line\'s one-line reasons', async ()
       message: 'rate 2890137600 Hz, past 2147483647 Hz, the most a WAVE header holds' },
     { name: 'factor and rate', file: 'damaged.wav', options: { name: 'damaged.wav', factor: 2, rate: 88200 },
       message: 'damaged.wav: a factor and a rate cannot both be asked for' },
-    { name: 'bits of another width', file: 'table-8bit-1ch-mix0.wav', options: { bits: 16 }, cli: ['--bits', '16'] },
+    // The command line names the option it refuses before the reason.
+    { name: 'bits of another width', file: 'table-8bit-1ch-mix0.wav', options: { bits: 16 }, cli: ['--bits', '16'],
+      cliPrefix: '--bits 16: ' },
     { name: 'bits no decoder writes', file: 'damaged.wav', options: { name: 'damaged.wav', bits: 24 },
       message: 'damaged.wav: bits 24 is not a width the decoder writes; use 16 or 32' },
     { name: 'bits 0', file: 'damaged.wav', options: { bits: 0 }, message: 'bits 0 is not a width the decoder writes; use 16 or 32' },
@@ -209,7 +211,8 @@ test('errors are exceptions with the command line\'s one-line reasons', async ()
     }
     const cli = cliFailure(dir, ['decode', c.file, '-o', 'out.wav', ...c.cli]);
     const expected = c.options.name ? cli : cli.slice(`${c.file}: `.length);
-    assert.equal(c.cli.length && expected.startsWith('--') ? '--' + got.message : got.message, expected, c.name);
+    const prefix = c.cliPrefix ?? (c.cli.length && expected.startsWith('--') ? '--' : '');
+    assert.equal(prefix + got.message, expected, c.name);
   });
   // The command line adds what it did with its output file.
   const damagedCli = cliFailure(dir, ['decode', 'damaged.wav', '-o', 'out.wav']);
