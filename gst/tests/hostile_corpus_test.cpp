@@ -9,7 +9,6 @@
 
 #include "gst/tests/pipeline_run.h"
 #include "gst/tests/stream_fixtures.h"
-#include "stream/stream_description.h"
 
 namespace {
 
@@ -38,11 +37,11 @@ TEST(HostileCorpus, EndsEachDecodeWithAnErrorOrTheEndAfterTheGoodSuperFrames)
             const auto result = pipeline.playToTheEnd();
             EXPECT_TRUE(result.ended());
             EXPECT_EQ(result.error.find("stalled"), std::string::npos);
-            const StreamDescription description = probeStream(file);
-            if (description.isZolf == 0)
+            const zolfgsttest::ZolfFileKind kind = zolfgsttest::zolfFileKind(file);
+            if (!kind.isZolf)
                 continue;
             // What the core delivers before it stops is what was pushed.
-            const int bits = description.bitsPerSample == 16 ? 32 : description.bitsPerSample;
+            const int bits = kind.bitsPerSample == 16 ? 32 : kind.bitsPerSample;
             EXPECT_TRUE(result.data == zolfgsttest::coreBytes(file, factor, bits));
             if (!result.reachedEos && result.error.find("Super-frame") != std::string::npos) {
                 EXPECT_NE(result.error.find("cannot be decoded: "), std::string::npos) << result.error;

@@ -1,6 +1,6 @@
 #include "gst/tests/stream_fixtures.h"
 
-#include "stream/stream_description.h"
+#include "zolf/zolf.h"
 
 namespace zolfgsttest {
 
@@ -9,9 +9,22 @@ std::filesystem::path writeStream(const zolftest::RandomStreamOptions& options, 
     return zolftest::writeTempFile(zolftest::buildZolfFile(zolftest::randomStream(options)), name);
 }
 
+ZolfFileKind zolfFileKind(const std::filesystem::path& file)
+{
+    ZolfFileKind kind;
+    zolf_file* opened = zolf_file_open(file.string().c_str(), nullptr);
+    zolf_file_facts facts{};
+    if (opened != nullptr && zolf_file_get_facts(opened, &facts) == 0) {
+        kind.isZolf = facts.is_zolf != 0;
+        kind.bitsPerSample = facts.bits_per_sample;
+    }
+    zolf_file_close(opened);
+    return kind;
+}
+
 zolftest::Bytes coreBytes(const std::filesystem::path& file, int factor, int outputBits)
 {
-    return zolftest::decodeAll(file, factor, probeStream(file).bitsPerSample, outputBits);
+    return zolftest::decodeAll(file, factor, zolfFileKind(file).bitsPerSample, outputBits);
 }
 
 std::string decodePipeline(const std::filesystem::path& file, const std::string& properties, const std::string& caps)
