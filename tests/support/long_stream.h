@@ -18,6 +18,9 @@ struct LongStreamOptions {
     // When not 0: the length chunk our encoder writes, this many base-rate
     // frames, which end inside the last super-frame.
     std::uint64_t recordedFrames = 0;
+    // One unsigned 8-bit channel in place of two 16-bit ones: a byte per
+    // output frame, for the tests that read a whole decode.
+    bool mono8 = false;
 };
 
 constexpr std::uint32_t longStreamChannels = 2;
@@ -26,6 +29,8 @@ constexpr std::uint32_t longStreamBaseFramesPerSuperFrame = 8;
 // The stored value of channel `channel` at base-rate frame `frame`: distinct
 // from its neighbours', and from those of the other channel at the same frame.
 std::int16_t longStreamSample(std::uint32_t channel, std::uint64_t frame);
+// The same for the unsigned 8-bit stream: the low byte of channel 0's.
+std::uint8_t longStreamSample8(std::uint64_t frame);
 
 ZolfFileLayout longStream(const LongStreamOptions& options);
 
