@@ -56,6 +56,19 @@ wineserver -p5 </dev/null >/dev/null 2>&1 || true
 
 status=0
 wine "$@" </dev/null >"$out" 2>"$err" || status=$?
+# Under load Wine now and then cannot start a program at all ("Application
+# could not be started ... ShellExecuteEx failed"), which then has printed
+# nothing: start it again, twice at most, so that only a program that
+# cannot start fails.
+for attempt in 1 2; do
+  if [[ $status -eq 0 || -s $out ]] || ! grep -q 'ShellExecuteEx failed' "$err"; then
+    break
+  fi
+  echo "wine-run.sh: Wine could not start $1; trying again ($attempt)" >&2
+  sleep 1
+  status=0
+  wine "$@" </dev/null >"$out" 2>"$err" || status=$?
+done
 # Under load Wine itself now and then dies of a signal after the program
 # has ended (a test binary that printed its verdict): run such a program
 # once more, so that only a crash that repeats fails.
