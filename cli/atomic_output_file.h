@@ -49,6 +49,7 @@ private:
     std::filesystem::path target;
     std::filesystem::path temporary;
     std::filesystem::path renameTarget; // the target with its links followed
+    std::uint32_t keptMode = 0;         // what openTemporary was given to keep
     int fd = -1;
     bool committed = false;
     bool stream = false;

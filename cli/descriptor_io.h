@@ -13,7 +13,8 @@ namespace zolfcli {
 // for a write that took nothing.
 std::string writeAll(int descriptor, const void* data, std::size_t size, const char* noProgress);
 
-// The same at byte `offset` of the file, leaving its position alone.
+// The same at byte `offset` of the file, whatever the descriptor's
+// position (which Windows moves, and POSIX systems leave alone).
 std::string writeAllAt(int descriptor, const void* data, std::size_t size, std::uint64_t offset,
                        const char* noProgress);
 

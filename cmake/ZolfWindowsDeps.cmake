@@ -29,5 +29,7 @@ function(zolf_windows_sndfile target)
   set(ENV{PKG_CONFIG_LIBDIR} "${saved_libdir}")
   add_library(${target} INTERFACE)
   target_include_directories(${target} SYSTEM INTERFACE ${ZOLF_WINDOWS_SNDFILE_STATIC_INCLUDE_DIRS})
-  target_link_libraries(${target} INTERFACE ${ZOLF_WINDOWS_SNDFILE_STATIC_LDFLAGS})
+  # libFLAC builds with GCC's stack protector, whose runtime its flags do
+  # not name.
+  target_link_libraries(${target} INTERFACE ${ZOLF_WINDOWS_SNDFILE_STATIC_LDFLAGS} ssp)
 endfunction()

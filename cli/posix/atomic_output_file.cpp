@@ -124,7 +124,8 @@ void AtomicOutputFile::openTemporary(const std::filesystem::path& replaced, std:
     }
     temporary = name.data();
     renameTarget = replaced;
-    ::fchmod(fd, static_cast<mode_t>(kept));
+    keptMode = kept;
+    ::fchmod(fd, static_cast<mode_t>(keptMode));
 }
 
 AtomicOutputFile::~AtomicOutputFile()
