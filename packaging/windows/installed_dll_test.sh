@@ -58,10 +58,14 @@ prefix=$work/prefix
 
 # --- the install -----------------------------------------------------------------
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" || die "cmake --install (see $work/install.log)"
-expected=$(cat <<'EOF'
+# The 64-bit build has the command-line tool too.
+tool=
+[[ -f $build/zolf.exe ]] && tool=bin/zolf.exe
+expected=$(sed '/^$/d' <<EOF
 LICENSE
 README.txt
 bin/libzolf-0.dll
+$tool
 include/zolf/version.h
 include/zolf/zolf.h
 lib/cmake/zolf/zolfConfig.cmake
@@ -96,6 +100,19 @@ cp "$prefix/bin/libzolf-0.dll" "$work/run/"
 cc -std=c99 -Wall -Wextra -Werror "$example" -o "$work/decode-native" \
   -I"$source_dir/libzolf/include" -I"$native/libzolf/include" \
   "$native/libzolf/libzolf.so.0" -Wl,-rpath,"$native/libzolf" || die "compiling decode.c natively"
+
+# --- the command-line tool ---------------------------------------------------------------
+# It stands on its own: it loads no DLL but those every Windows has, and
+# runs from the installed folder alone.
+if [[ -n $tool ]]; then
+  dlls=$("$mingw-objdump" -p "$prefix/bin/zolf.exe" | sed -n 's/^\s*DLL Name: //p' | tr '[:upper:]' '[:lower:]' | LC_ALL=C sort)
+  for dll in $dlls; do
+    [[ $dll == @(kernel32|advapi32|msvcrt|user32|shell32|ole32|ws2_32|bcrypt).dll ]] ||
+      die "the installed zolf.exe loads $dll, which Windows does not ship"
+  done
+  prints "^zolf [0-9]" "${emulator[@]}" "$prefix/bin/zolf.exe" --version ||
+    die "the installed zolf.exe does not run"
+fi
 
 # --- the streams -----------------------------------------------------------------------
 fixtures=$work/fixtures
