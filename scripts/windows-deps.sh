@@ -11,8 +11,10 @@
 # fetches and verifies them with a configuration of its own (a deb-src list
 # for bookworm and bookworm-security, Debian's keyring, its state and cache)
 # inside the build folder; nothing on the system changes. The result lands
-# in build/PRESET/windows-deps/ (include/, lib/), where CMake looks for it.
-# Returns at once when it is already there for these versions.
+# in build/PRESET/windows-deps/ (include/, lib/, and licenses/ with each
+# package's copyright file, which the zip carries beside zolf.exe), where
+# CMake looks for it. Returns at once when it is already there for these
+# versions.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -52,7 +54,7 @@ for dev in libogg-dev libvorbis-dev libopus-dev libflac-dev libsndfile1-dev; do
   sources+=("$(dpkg-query -W -f='${source:Package}=${source:Version}' "$dev")")
 done
 stamp=$prefix/.windows-deps
-if [[ -f $stamp && $(cat "$stamp") == "${sources[*]}" ]]; then
+if [[ -f $stamp && $(cat "$stamp") == "${sources[*]}" && -d $prefix/licenses ]]; then
   echo "windows-deps: ${sources[*]} already built in $prefix"
   exit 0
 fi
@@ -138,6 +140,15 @@ cmake_build "${sources[4]}" -DCMAKE_C_FLAGS=-DFLAC__NO_DLL -DENABLE_EXTERNAL_LIB
   -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DENABLE_CPACK=OFF
 grep -q 'Requires.private: flac ogg vorbis vorbisenc opus' "$prefix/lib/pkgconfig/sndfile.pc" ||
   die "libsndfile was built without FLAC, Ogg, Vorbis or Opus (see $work/build/libsndfile.log)"
+
+# What their licences ask of a program that carries them: Debian's
+# summary of each package's copyright holders and licences, and the LGPL
+# that libsndfile is under in full.
+mkdir -p "$prefix/licenses"
+for package in "${sources[@]}"; do
+  cp "$(unpacked "$package")/debian/copyright" "$prefix/licenses/${package%%=*}.txt"
+done
+cp "$(unpacked "${sources[4]}")/COPYING" "$prefix/licenses/libsndfile-COPYING.txt"
 
 # The sources and objects are not needed once installed.
 rm -rf "$work/src" "$work/build" "$work/apt/cache"

@@ -58,25 +58,17 @@ prefix=$work/prefix
 
 # --- the install -----------------------------------------------------------------
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" || die "cmake --install (see $work/install.log)"
-# The 64-bit build has the command-line tool too.
+# The 64-bit build has the command-line tool too, with the licences of
+# the libraries inside it.
 tool=
 [[ -f $build/zolf.exe ]] && tool=bin/zolf.exe
-expected=$(sed '/^$/d' <<EOF
-LICENSE
-README.txt
-bin/libzolf-0.dll
-$tool
-include/zolf/version.h
-include/zolf/zolf.h
-lib/cmake/zolf/zolfConfig.cmake
-lib/cmake/zolf/zolfConfigVersion.cmake
-lib/cmake/zolf/zolfTargets-relwithdebinfo.cmake
-lib/cmake/zolf/zolfTargets.cmake
-lib/libzolf.a
-lib/libzolf.dll.a
-lib/pkgconfig/zolf.pc
-EOF
-)
+expected=$({
+  printf '%s\n' LICENSE README.txt bin/libzolf-0.dll $tool include/zolf/version.h include/zolf/zolf.h \
+    lib/cmake/zolf/zolfConfig.cmake lib/cmake/zolf/zolfConfigVersion.cmake \
+    lib/cmake/zolf/zolfTargets-relwithdebinfo.cmake lib/cmake/zolf/zolfTargets.cmake \
+    lib/libzolf.a lib/libzolf.dll.a lib/pkgconfig/zolf.pc
+  [[ -z $tool ]] || printf 'licenses/%s\n' flac.txt libogg.txt libsndfile-COPYING.txt libsndfile.txt libvorbis.txt opus.txt
+} | LC_ALL=C sort)
 installed=$(cd "$prefix" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
 [[ $installed == "$expected" ]] || die "the install holds"$'\n'"$installed"$'\n'"instead of"$'\n'"$expected"
 
