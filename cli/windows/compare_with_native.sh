@@ -8,7 +8,8 @@
 # and mixer from the native build's web_fixtures, the hostile corpus
 # (tests/corpus/), and the sample under a name outside ASCII. Then what
 # only Windows does: encode refused on a build without the encoder, a
-# derived name joined with "\", a read-only file refused and kept.
+# derived name joined with "\", a wildcard expanded, a read-only file
+# refused and kept.
 #
 #   compare_with_native.sh ZOLF_EXE WORK_DIR EMULATOR...
 #
@@ -184,6 +185,14 @@ run_windows decode --factor 1 --output-dir joined sample.wav >"$results/joined.o
   die "decoding into joined: $(cat "$results/joined.err")"
 grep -qF 'wrote joined\sample.44100.wav: WAVE' "$results/joined.out" || die "zolf.exe says: $(cat "$results/joined.out")"
 cmp -s "$windows/joined/sample.44100.wav" "$work/native/sample-x1.wav" || die "joined/sample.44100.wav differs"
+
+# A wildcard that no shell expanded: the names it matches, in order, as
+# the native zolf takes them from bash.
+run_windows info 'random/table-16bit-*.wav' >"$results/wildcard.out" 2>&1 || die "zolf.exe info 'random/table-16bit-*.wav'"
+(cd "$work/native" && "$native/zolf" info random/table-16bit-*.wav) >"$results/wildcard-native.out" 2>&1 ||
+  die "zolf info random/table-16bit-*.wav"
+cmp -s "$results/wildcard.out" "$results/wildcard-native.out" || die "zolf.exe expands 'random/table-16bit-*.wav' otherwise"
+grep -q '^random/table-16bit-4ch-mix2.wav: ZOLF stream' "$results/wildcard.out" || die "the wildcard matched nothing"
 
 # A read-only file is refused, with or without -f, and kept.
 echo "read-only contents" >"$windows/read-only.wav"

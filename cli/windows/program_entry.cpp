@@ -10,6 +10,13 @@
 #include "windows/console_output.h"
 #include "windows/windows_text.h"
 
+// Neither cmd.exe nor PowerShell expands "*.wav": the C runtime does, for
+// the arguments not in quotes, as it gathers them for wmain (MinGW-w64's
+// runtime asks it to when the program defines this).
+extern "C" {
+int _dowildcard = -1;
+}
+
 int wmain(int argc, wchar_t** argv)
 {
     zolfcli::setUpConsoleStreams();
