@@ -9,7 +9,7 @@
 # (tests/corpus/), and the sample under a name outside ASCII. Then what
 # only Windows does: encode refused on a build without the encoder, a
 # derived name joined with "\", a wildcard expanded, a read-only file
-# refused and kept.
+# refused and kept, and Ctrl-C while standard input is copied.
 #
 #   compare_with_native.sh ZOLF_EXE WORK_DIR EMULATOR...
 #
@@ -206,5 +206,46 @@ run_windows decode sample.wav -f -o read-only.wav >/dev/null 2>"$results/read-on
 if compgen -G "$windows/.read-only.wav.*" >/dev/null || compgen -G "$windows/.sample.*" >/dev/null; then
   die "a temporary file was left behind: $(ls -a "$windows")"
 fi
+
+# Ctrl-C while standard input is being copied: the copy in %TEMP% goes
+# with the process, and no output appears. Wine hands the process's SIGINT
+# to its console control handlers, as Windows does Ctrl-C.
+prefix=
+for ((i = 0; i + 1 < ${#emulator[@]}; ++i)); do
+  [[ ${emulator[i]} == --prefix ]] && prefix=${emulator[i + 1]}
+done
+[[ -d $prefix/drive_c/users ]] || die "no Wine prefix among the emulator's arguments (${emulator[*]})"
+spooled() { find "$prefix/drive_c/users" -name 'zolf-stdin-*.tmp' | LC_ALL=C sort; }
+spooled_before=$(spooled)
+fifo=$work/interrupted-input
+mkfifo "$fifo"
+# The writer sends the first bytes and keeps the pipe open, so that zolf.exe
+# waits for more.
+(exec 3>"$fifo"; head -c 1000 "$windows/sample.wav" >&3; exec sleep 60) </dev/null >/dev/null 2>&1 &
+writer=$!
+output=interrupted-$$.wav
+(cd "$windows" && exec "${emulator[@]}" --raw --stdin "$fifo" "$exe" decode - -o "$output") >/dev/null 2>&1 &
+runner=$!
+zolf_pid=
+for ((tries = 0; tries < 300; ++tries)); do
+  sleep 0.1
+  if [[ $(spooled) != "$spooled_before" ]]; then
+    # The program itself, by its Windows name, not Wine's start.exe
+    # that launched it.
+    zolf_pid=$(pgrep -f -- "\\\\zolf\\.exe decode - -o ${output//./\\.}\$" || true)
+    [[ -z $zolf_pid ]] || break
+  fi
+done
+[[ -n $zolf_pid ]] || { kill "$writer"; die "zolf.exe never started copying standard input"; }
+kill -INT "$zolf_pid"
+for ((tries = 0; tries < 300; ++tries)); do
+  kill -0 "$zolf_pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill "$writer" 2>/dev/null || true
+wait "$runner" 2>/dev/null || true
+kill -0 "$zolf_pid" 2>/dev/null && die "zolf.exe goes on after Ctrl-C"
+[[ $(spooled) == "$spooled_before" ]] || die "Ctrl-C left the copy of standard input behind: $(spooled)"
+[[ ! -e $windows/$output ]] || die "Ctrl-C left an output"
 
 echo "compare_with_native: $cases commands of zolf.exe under Wine write what the native zolf writes"
