@@ -14,7 +14,9 @@ inline constexpr std::uint64_t standardInputLimit = 0xFFFFFFFFull;
 // unlinked at once, so that nothing is left behind, not even after
 // SIGKILL) and read through /proc/self/fd. On Windows, where a file that is
 // open cannot lose its name, it is a file in the user's temporary folder,
-// removed when the program ends, by Ctrl-C too. Any other name is returned
+// removed when the program ends, by Ctrl-C too; one that Ctrl-C could not
+// remove, the decoder having it open, goes the next time standard input
+// is copied. Any other name is returned
 // as it is. Throws an input error when standard input is empty, larger
 // than standardInputLimit, or cannot be copied.
 std::filesystem::path readableInput(const std::filesystem::path& input);

@@ -17,6 +17,10 @@ namespace {
 
 std::mutex spoolMutex;
 std::filesystem::path spooledName; // empty until standard input is spooled
+// Held open, without sharing deletion, for as long as the copy is in use:
+// no other zolf.exe sweeps it away (see sweepLeftovers), and it keeps no
+// reader out.
+HANDLE guard = INVALID_HANDLE_VALUE;
 
 // Removes the spooled file when the program ends normally.
 struct SpoolRemover {
@@ -34,14 +38,31 @@ std::filesystem::path temporaryFolder()
     return std::filesystem::path(std::wstring(folder, length));
 }
 
+constexpr wchar_t spoolPrefix[] = L"zolf-stdin-";
+
+// Copies that an interrupted zolf.exe could not remove, because the
+// decoder had them open at that moment; those still in use are guarded.
+void sweepLeftovers(const std::filesystem::path& folder)
+{
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileW((folder / (std::wstring(spoolPrefix) + L"*.tmp")).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do
+        ::DeleteFileW((folder / found.cFileName).c_str());
+    while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+}
+
 // A new file of our own in the temporary folder, under a random name.
 HANDLE createSpoolFile(std::filesystem::path& name)
 {
     const std::filesystem::path folder = temporaryFolder();
+    sweepLeftovers(folder);
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = folder / (L"zolf-stdin-" + std::to_wstring(random()) + L".tmp");
-        // Others may read it, and delete it, while it is open.
+        name = folder / (spoolPrefix + std::to_wstring(random()) + L".tmp");
+        // Ctrl-C may delete it while it is being written.
         const HANDLE file =
             ::CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                           CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY, nullptr);
@@ -89,6 +110,9 @@ std::uint64_t copyStandardInput(HANDLE file)
 void removeSpooledInput()
 {
     const std::lock_guard lock(spoolMutex);
+    if (guard != INVALID_HANDLE_VALUE)
+        ::CloseHandle(guard);
+    guard = INVALID_HANDLE_VALUE;
     if (!spooledName.empty() && ::DeleteFileW(spooledName.c_str()))
         spooledName.clear();
 }
@@ -117,6 +141,11 @@ std::filesystem::path readableInput(const std::filesystem::path& input)
         ::CloseHandle(file);
         removeSpooledInput();
         throw;
+    }
+    {
+        const std::lock_guard lock(spoolMutex);
+        guard = ::CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     }
     ::CloseHandle(file);
     return name;
