@@ -68,8 +68,21 @@ trap 'rm -f "$out" "$err"' EXIT
 # persistence keeps it up across a ctest run. It is a no-op when one runs.
 wineserver -p5 </dev/null >/dev/null 2>&1 || true
 
-status=0
-wine "$@" <"$input" >"$out" 2>"$err" || status=$?
+# Under load Wine's start.exe now and then fails to start the program at
+# all ("ShellExecuteEx failed: Internal error"), before it has read or
+# written anything: start it again, a few times at most.
+run_program() {
+  local attempt
+  for attempt in 1 2 3; do
+    status=0
+    wine "$@" <"$input" >"$out" 2>"$err" || status=$?
+    [[ $status != 0 ]] && grep -q '^ShellExecuteEx failed' "$out" "$err" 2>/dev/null || return 0
+    echo "wine-run.sh: Wine could not start $1 (attempt $attempt); starting it again" >>"$WINEPREFIX.retries.log"
+    sleep 1
+  done
+}
+
+run_program "$@"
 if [[ $raw == 1 ]]; then
   cat "$out"
   cat "$err" >&2
@@ -80,8 +93,7 @@ fi
 # once more, so that only a crash that repeats fails.
 if [[ $status -ge 128 ]] && grep -q '^\[  PASSED  \]' "$out" && ! grep -q '^\[  FAILED  \]' "$out"; then
   echo "wine-run.sh: Wine exited with status $status after the program passed; running it again" >&2
-  status=0
-  wine "$@" </dev/null >"$out" 2>"$err" || status=$?
+  run_program "$@"
 fi
 tr -d '\r' <"$out"
 tr -d '\r' <"$err" >&2

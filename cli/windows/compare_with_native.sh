@@ -100,6 +100,15 @@ compare() {
     die "$name: the folders differ afterwards:"$'\n'"$(head -20 "$results/folders.diff")"
 }
 
+# The command line itself (the help of the whole program names encode as
+# this build has it, so each command's own is compared).
+compare 0 "the version" --version
+compare 0 "decode's help" decode --help
+compare 0 "verify's help" verify --help
+compare 2 "an unknown option" decode --bogus sample.wav
+compare 2 "an unknown command" bogus sample.wav
+compare 2 "-o with two inputs" decode sample.wav fitted.wav -o never.wav
+
 # Describing files.
 compare 0 "info of the sample" info sample.wav
 compare 0 "info of the fitted fixture" info fitted.wav
