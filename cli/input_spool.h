@@ -16,7 +16,7 @@ inline constexpr std::uint64_t standardInputLimit = 0xFFFFFFFFull;
 // open cannot lose its name, it is a file in the user's temporary folder,
 // removed when the program ends, by Ctrl-C too; one that Ctrl-C could not
 // remove, the decoder having it open, goes the next time standard input
-// is copied. Any other name is returned
+// is copied an hour or more later. Any other name is returned
 // as it is. Throws an input error when standard input is empty, larger
 // than standardInputLimit, or cannot be copied.
 std::filesystem::path readableInput(const std::filesystem::path& input);

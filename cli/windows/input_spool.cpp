@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <mutex>
 #include <random>
 #include <string>
@@ -40,16 +41,26 @@ std::filesystem::path temporaryFolder()
 
 constexpr wchar_t spoolPrefix[] = L"zolf-stdin-";
 
+std::uint64_t ticksOf(const FILETIME& time)
+{
+    return std::uint64_t{time.dwHighDateTime} << 32 | time.dwLowDateTime;
+}
+
 // Copies that an interrupted zolf.exe could not remove, because the
-// decoder had them open at that moment; those still in use are guarded.
+// decoder had them open at that moment. Those in use are guarded, and
+// one that another zolf.exe is still writing is an hour younger.
 void sweepLeftovers(const std::filesystem::path& folder)
 {
+    constexpr std::uint64_t hour = 3600ull * 10'000'000ull; // in FILETIME's 100 ns
+    FILETIME now{};
+    ::GetSystemTimeAsFileTime(&now);
     WIN32_FIND_DATAW found{};
     const HANDLE search = ::FindFirstFileW((folder / (std::wstring(spoolPrefix) + L"*.tmp")).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return;
     do
-        ::DeleteFileW((folder / found.cFileName).c_str());
+        if (ticksOf(found.ftLastWriteTime) + hour < ticksOf(now))
+            ::DeleteFileW((folder / found.cFileName).c_str());
     while (::FindNextFileW(search, &found));
     ::FindClose(search);
 }
