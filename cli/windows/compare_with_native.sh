@@ -159,6 +159,8 @@ compare 2 "decode 24 bits to standard output" decode sample.wav --bits 24 -o -
 # An existing output: refused and kept without -f, replaced with it.
 compare 1 "decode onto an existing file" decode sample.wav -o existing.wav
 compare 0 "decode onto an existing file with -f" decode sample.wav -f -o existing.wav
+compare 2 "decode onto its own input" decode sample.wav -f -o sample.wav
+compare 2 "decode onto its own input by another name" decode sample.wav -f -o ./random/../sample.wav
 
 # Many inputs into a folder, the corpus with and without --keep-going.
 compare 0 "decode the random streams into a folder" decode --output-dir decoded/ "${decodable[@]}"
