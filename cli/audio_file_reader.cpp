@@ -8,7 +8,9 @@
 #include <sndfile.h>
 
 #include "cli_error.h"
+#include "file_names.h"
 #include "sndfile_tags.h"
+#include "sound_file_open.h"
 #include "zolf_handles.h"
 
 namespace zolfcli {
@@ -91,7 +93,7 @@ std::uint64_t headerFrames(SNDFILE* handle, const SF_INFO& info)
 // which is only the mid channel at the base rate.
 bool isZolfStream(const std::filesystem::path& file)
 {
-    const FileHandle opened(zolf_file_open(file.c_str(), nullptr));
+    const FileHandle opened(zolf_file_open(utf8Name(file).c_str(), nullptr));
     zolf_file_facts facts{};
     return opened && zolf_file_get_facts(opened.get(), &facts) == 0 && facts.is_zolf != 0;
 }
@@ -99,7 +101,7 @@ bool isZolfStream(const std::filesystem::path& file)
 } // namespace
 
 struct AudioFileReader::Sound {
-    explicit Sound(const std::filesystem::path& file) { handle = sf_open(file.c_str(), SFM_READ, &info); }
+    explicit Sound(const std::filesystem::path& file) { handle = openSoundFile(file, SFM_READ, &info); }
     ~Sound()
     {
         if (handle != nullptr)

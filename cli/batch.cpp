@@ -5,9 +5,8 @@
 #include <iostream>
 #include <system_error>
 
-#include <sys/stat.h>
-
 #include "cli_error.h"
+#include "file_names.h"
 #include "input_spool.h"
 
 namespace zolfcli {
@@ -30,8 +29,8 @@ std::filesystem::path placed(const std::filesystem::path& input, const OutputNam
                              const std::string& name)
 {
     if (naming.directory)
-        return *naming.directory / name;
-    return input.parent_path() / name;
+        return *naming.directory / pathFromUtf8(name);
+    return input.parent_path() / pathFromUtf8(name);
 }
 
 bool endsWith(const std::string& text, const std::string& tail)
@@ -54,13 +53,13 @@ void checkOutputNaming(const OutputNaming& naming, std::size_t inputs)
     if (naming.directory) {
         std::error_code error;
         if (!std::filesystem::is_directory(*naming.directory, error))
-            throw usageError("--output-dir " + naming.directory->string() + ": is not a folder");
+            throw usageError("--output-dir " + utf8Name(*naming.directory) + ": is not a folder");
     }
 }
 
 std::string stemOf(const std::filesystem::path& input)
 {
-    std::string name = input.filename().string();
+    std::string name = utf8Name(input.filename());
     const std::size_t dot = name.rfind('.');
     if (dot != std::string::npos && dot > 0)
         name.resize(dot);
@@ -96,16 +95,16 @@ void checkOutputPlace(const std::filesystem::path& output, const OutputNaming& n
 {
     if (output == "-")
         return;
-    struct stat existing {};
-    if (::stat(output.c_str(), &existing) != 0 || !S_ISREG(existing.st_mode))
+    std::error_code statusError;
+    if (!std::filesystem::is_regular_file(std::filesystem::status(output, statusError)))
         return;
     for (const std::filesystem::path& input : inputs) {
         std::error_code error;
         if (std::filesystem::equivalent(input, output, error))
-            throw usageError(output.string() + ": is the input file; write the output under another name");
+            throw usageError(utf8Name(output) + ": is the input file; write the output under another name");
     }
     if (!naming.force)
-        throw inputError(output.string() + ": exists; -f (--force) replaces it");
+        throw inputError(utf8Name(output) + ": exists; -f (--force) replaces it");
 }
 
 int runEach(const std::vector<std::filesystem::path>& inputs, const std::string& verb, bool quiet,

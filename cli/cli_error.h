@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "file_names.h"
+
 namespace zolfcli {
 
 // Exit statuses of the command.
@@ -33,7 +35,7 @@ auto withFileName(const std::filesystem::path& file, Choice choose)
     try {
         return choose();
     } catch (const CliError& error) {
-        throw CliError(error.exitStatus(), file.string() + ": " + error.what());
+        throw CliError(error.exitStatus(), utf8Name(file) + ": " + error.what());
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "atomic_output_file.h"
 #include "cli_error.h"
+#include "file_names.h"
 #include "progress_bar.h"
 #include "wave_output.h"
 
@@ -129,7 +130,7 @@ OpenedStream openForDecoding(const DecodeOptions& options)
 int runDecode(OpenedStream& stream, const DecodeOptions& options, std::ostream& out)
 {
     const zolf_stream_info& info = stream.info;
-    const WaveContainer type = chooseFileType(options.type, options.output.string());
+    const WaveContainer type = chooseFileType(options.type, utf8Name(options.output));
     const int fileBits = chooseFileBits(type, info.output_bits, options.bits);
     refuseToReplaceInput(options);
 

@@ -1,21 +1,19 @@
 #include "encode_command.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <system_error>
 #include <utility>
 
 #include <CLI/CLI.hpp>
-#include <unistd.h>
 
 #include "atomic_output_file.h"
 #include "audio_file_reader.h"
 #include "cli_error.h"
+#include "descriptor_io.h"
 #include "progress_bar.h"
 #include "stream_facts.h"
 #include "thread_option.h"
@@ -40,21 +38,13 @@ struct OutputPlace {
 int writeAtPlace(void* user, const void* buffer, std::int64_t bytes)
 {
     auto& place = *static_cast<OutputPlace*>(user);
-    const auto* data = static_cast<const std::uint8_t*>(buffer);
-    auto count = static_cast<std::size_t>(bytes);
-    while (count > 0) {
-        const ssize_t done = ::pwrite(place.descriptor, data, count, static_cast<off_t>(place.position));
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done <= 0) {
-            place.failure = place.name + ": cannot write the output file: " +
-                            (done < 0 ? std::strerror(errno) : "no space written");
-            return -1;
-        }
-        data += done;
-        count -= static_cast<std::size_t>(done);
-        place.position += static_cast<std::uint64_t>(done);
+    const auto count = static_cast<std::size_t>(bytes);
+    const std::string failure = writeAllAt(place.descriptor, buffer, count, place.position, "no space written");
+    if (!failure.empty()) {
+        place.failure = place.name + ": cannot write the output file: " + failure;
+        return -1;
     }
+    place.position += count;
     return 0;
 }
 
@@ -240,10 +230,20 @@ void progressTo(void* user, double fraction) { static_cast<ProgressBar*>(user)->
 
 } // namespace
 
+bool encoderBuilt() { return (zolf_features() & ZOLF_FEATURE_ENCODER) != 0; }
+
+void requireEncoder()
+{
+    if (!encoderBuilt())
+        throw usageError(std::string("encode: this build of zolf has no encoder (") + zolf_build_string() +
+                         "); it describes, decodes and verifies ZOLF streams. Encode with a build that has one");
+}
+
 CLI::App* addEncodeCommand(CLI::App& app, EncodeOptions& options)
 {
     CLI::App* command = app.add_subcommand(
-        "encode", "Code an audio file (WAV, FLAC, AIFF, W64..., mono or stereo) into a ZOLF stream");
+        "encode", std::string("Code an audio file (WAV, FLAC, AIFF, W64..., mono or stereo) into a ZOLF stream") +
+                      (encoderBuilt() ? "" : " (not in this build, whose libzolf has no encoder)"));
     // The inputs and where their outputs go are the caller's (many_files.h).
     EncodeSettings& s = options.settings;
     command->add_option("--frames", s.framesPerSuperFrame, "Most frames per super-frame (default 16); fewer where that pads the input by less")

@@ -26,6 +26,14 @@ struct EncodeOptions {
 // command line is parsed.
 CLI::App* addEncodeCommand(CLI::App& app, EncodeOptions& options);
 
+// Whether this build's libzolf has the encoder (zolf_features): a build for
+// a target without libsoxr, such as Windows, decodes only.
+bool encoderBuilt();
+
+// Throws the usage error that `zolf encode` ends with on a build without
+// the encoder, before any input is read or output made.
+void requireEncoder();
+
 // Codes an audio file (anything libsndfile reads: WAV, FLAC, AIFF, W64...,
 // mono or stereo) into a ZOLF stream. The output appears only once
 // complete. A summary goes to `out` unless quiet; a cut-short input and

@@ -1,4 +1,6 @@
 // zolf: describes, decodes, verifies and encodes ZOLF streams from the command line.
+#include "command_line.h"
+
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -12,6 +14,7 @@
 #include "cli_error.h"
 #include "decode_command.h"
 #include "encode_command.h"
+#include "file_names.h"
 #include "info_command.h"
 #include "input_spool.h"
 #include "many_files.h"
@@ -24,6 +27,15 @@
 namespace {
 
 using namespace zolfcli;
+
+// File names as given, UTF-8 text, as paths.
+std::vector<std::filesystem::path> pathsOf(const std::vector<std::string>& names)
+{
+    std::vector<std::filesystem::path> paths;
+    for (const std::string& name : names)
+        paths.push_back(pathFromUtf8(name));
+    return paths;
+}
 
 void addRateOptions(CLI::App& command, RateRequest& rate, std::int64_t& factor, std::int64_t& hz)
 {
@@ -48,9 +60,9 @@ void addRateOptions(CLI::App& command, RateRequest& rate, std::int64_t& factor, 
 void addOutputOptions(CLI::App& command, OutputNaming& naming, const std::string& outputHelp)
 {
     command.add_option_function<std::string>(
-        "-o,--output", [&naming](const std::string& name) { naming.output = name; }, outputHelp);
+        "-o,--output", [&naming](const std::string& name) { naming.output = pathFromUtf8(name); }, outputHelp);
     command.add_option_function<std::string>(
-        "--output-dir", [&naming](const std::string& name) { naming.directory = name; },
+        "--output-dir", [&naming](const std::string& name) { naming.directory = pathFromUtf8(name); },
         "Folder for the derived output names (default: beside each input)");
     command.add_flag("-f,--force", naming.force,
                      "Replace an existing output file (without it an existing file is refused; FIFOs, devices "
@@ -78,7 +90,7 @@ int run(int argc, char** argv)
     app.footer("Commands' own options and examples: zolf COMMAND --help\n"
                "Exit status: 0 success, 1 bad input, 2 bad usage.");
 
-    std::vector<std::filesystem::path> infoFiles;
+    std::vector<std::string> infoFiles;
     bool json = false;
     CLI::App* info = app.add_subcommand("info", "Describe a file: fmt fields, the eight ZOLF words, mixer, "
                                                 "super-frames, duration and the rates it renders at");
@@ -88,7 +100,7 @@ int run(int argc, char** argv)
     addThreadsOption(*info, infoThreads, "Ignored: describing a file decodes nothing");
 
     DecodeOptions decode;
-    std::vector<std::filesystem::path> decodeInputs;
+    std::vector<std::string> decodeInputs;
     OutputNaming decodeNaming;
     std::int64_t decodeFactor = 0;
     std::int64_t decodeRate = 0;
@@ -119,7 +131,7 @@ int run(int argc, char** argv)
     addThreadsOption(*decodeCommand, decode.threads);
 
     VerifyOptions verify;
-    std::vector<std::filesystem::path> verifyInputs;
+    std::vector<std::string> verifyInputs;
     std::int64_t verifyFactor = 0;
     std::int64_t verifyRate = 0;
     CLI::App* verifyCommand = app.add_subcommand(
@@ -130,7 +142,7 @@ int run(int argc, char** argv)
     addThreadsOption(*verifyCommand, verify.threads);
 
     EncodeOptions encode;
-    std::vector<std::filesystem::path> encodeInputs;
+    std::vector<std::string> encodeInputs;
     OutputNaming encodeNaming;
     CLI::App* encodeCommand = addEncodeCommand(app, encode);
     encodeCommand->add_option("FILE", encodeInputs, "Audio files to code")->required();
@@ -208,36 +220,40 @@ int run(int argc, char** argv)
     }
 
     if (info->parsed())
-        return runInfoFiles(infoFiles, json, std::cout);
+        return runInfoFiles(pathsOf(infoFiles), json, std::cout);
     if (encodeCommand->parsed())
-        return runEncodeFiles(encodeInputs, encodeNaming, encode, std::cout);
+        return runEncodeFiles(pathsOf(encodeInputs), encodeNaming, encode, std::cout);
     if (decodeCommand->parsed()) {
         if (bitsOption->count() > 0)
             decode.bits = decodeBits;
-        return runDecodeFiles(decodeInputs, decodeNaming, decode, std::cout);
+        return runDecodeFiles(pathsOf(decodeInputs), decodeNaming, decode, std::cout);
     }
-    return runVerifyFiles(verifyInputs, verify, std::cout);
+    return runVerifyFiles(pathsOf(verifyInputs), verify, std::cout);
 }
 
 } // namespace
 
-int main(int argc, char** argv)
+namespace zolfcli {
+
+int runCommandLine(int argc, char** argv)
 {
-    zolfcli::startSignalCleanup();
+    startSignalCleanup();
     try {
-        return zolfcli::finishStandardOutput(run(argc, argv));
-    } catch (const zolfcli::CliError& error) {
+        return finishStandardOutput(run(argc, argv));
+    } catch (const CliError& error) {
         std::cout.flush();
         std::cerr << "zolf: " << error.what() << '\n';
         return error.exitStatus();
     } catch (const std::bad_alloc&) {
         std::cerr << "zolf: out of memory\n";
-        return zolfcli::exitBadInput;
+        return exitBadInput;
     } catch (const std::exception& error) {
         std::cerr << "zolf: unexpected failure: " << error.what() << '\n';
-        return zolfcli::exitBadInput;
+        return exitBadInput;
     } catch (...) {
         std::cerr << "zolf: unexpected failure\n";
-        return zolfcli::exitBadInput;
+        return exitBadInput;
     }
 }
+
+} // namespace zolfcli

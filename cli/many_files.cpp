@@ -67,6 +67,7 @@ int runVerifyFiles(const Inputs& inputs, VerifyOptions options, std::ostream& ou
 
 int runEncodeFiles(const Inputs& inputs, const OutputNaming& naming, EncodeOptions options, std::ostream& out)
 {
+    requireEncoder();
     checkOutputNaming(naming, inputs.size());
     return runEach(inputs, "encoded", options.quiet, out, [&](const std::filesystem::path& name) {
         options.input = readableInput(name);

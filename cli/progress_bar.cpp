@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include <sys/ioctl.h>
-#include <unistd.h>
+#include "terminal.h"
 
 namespace zolfcli {
 
@@ -11,14 +10,6 @@ namespace {
 
 constexpr auto quietStart = std::chrono::milliseconds(500);
 constexpr auto redrawInterval = std::chrono::milliseconds(100);
-
-int terminalWidth()
-{
-    winsize size{};
-    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
-        return size.ws_col;
-    return 80;
-}
 
 std::string clockText(double seconds)
 {
@@ -61,7 +52,7 @@ ProgressBar::ProgressBar(bool enabled, double audioSeconds)
 
 ProgressBar::~ProgressBar() { finish(); }
 
-bool ProgressBar::stderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+bool ProgressBar::stderrIsTerminal() { return zolfcli::stderrIsTerminal(); }
 
 void ProgressBar::update(double fraction)
 {
@@ -73,14 +64,13 @@ void ProgressBar::update(double fraction)
     lastDrawn = now;
     shown = true;
     const double elapsed = std::chrono::duration<double>(now - start).count();
-    std::fprintf(stderr, "\r%s\033[K", progressLine(fraction, elapsed, audioSeconds, terminalWidth()).c_str());
-    std::fflush(stderr);
+    drawTerminalLine(progressLine(fraction, elapsed, audioSeconds, terminalWidth()));
 }
 
 void ProgressBar::finish()
 {
     if (shown)
-        std::fprintf(stderr, "\r\033[K");
+        drawTerminalLine("");
     std::fflush(stderr);
     shown = false;
 }

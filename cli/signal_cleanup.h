@@ -13,6 +13,12 @@
 // behind, and no signal handler runs code that is not async-signal-safe.
 // Signals the caller set to be ignored (nohup, `&` in a script) stay
 // ignored.
+//
+// On Windows a console control handler does the same for Ctrl-C,
+// Ctrl-Break and the console closing: Windows runs it on a thread of its
+// own, it removes the registered file under the lock, and the process
+// ends as those events end it. posix/ and windows/ each implement this.
+// The registered path is UTF-8 text.
 namespace zolfcli {
 
 // Blocks the signals and starts the thread; call first in main, before any

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "file_names.h"
+
 namespace zolfcli {
 
 OpenedStream openStream(const std::filesystem::path& file, const RateRequest& rate, std::optional<int> requestedBits,
@@ -19,7 +21,7 @@ OpenedStream openStream(const std::filesystem::path& file, const RateRequest& ra
         options.output_bits = *requestedBits == 16 ? 16 : 32;
     options.threads = static_cast<int>(threads);
     zolf_status status = ZOLF_OK;
-    stream.decoder.reset(zolf_decoder_open(file.c_str(), &options, &status));
+    stream.decoder.reset(zolf_decoder_open(utf8Name(file).c_str(), &options, &status));
     if (!stream.decoder)
         throw decoderRefusal(status, stream.facts, rate, requestedBits);
     zolf_decoder_info(stream.decoder.get(), &stream.info);

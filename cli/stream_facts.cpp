@@ -3,7 +3,9 @@
 #include <sndfile.h>
 
 #include "cli_error.h"
+#include "file_names.h"
 #include "input_spool.h"
+#include "sound_file_open.h"
 
 namespace zolfcli {
 
@@ -51,19 +53,19 @@ std::vector<NamedTag> tagsOf(const zolf_file* file)
 
 std::string displayName(const std::filesystem::path& file)
 {
-    return isSpooledStandardInput(file) ? "standard input" : file.string();
+    return isSpooledStandardInput(file) ? "standard input" : utf8Name(file);
 }
 
 std::string afterName(const std::string& message, const std::filesystem::path& path)
 {
-    const std::string prefix = path.string() + ": ";
+    const std::string prefix = utf8Name(path) + ": ";
     return message.compare(0, prefix.size(), prefix) == 0 ? message.substr(prefix.size()) : message;
 }
 
 std::optional<WaveSummary> readWaveSummary(const std::filesystem::path& file)
 {
     SF_INFO info{};
-    SNDFILE* sound = sf_open(file.c_str(), SFM_READ, &info);
+    SNDFILE* sound = openSoundFile(file, SFM_READ, &info);
     if (sound == nullptr)
         return std::nullopt;
     sf_close(sound);
@@ -83,7 +85,7 @@ StreamFacts inspectStream(const std::filesystem::path& file)
 {
     StreamFacts stream;
     stream.file = file;
-    stream.handle.reset(zolf_file_open(file.c_str(), nullptr));
+    stream.handle.reset(zolf_file_open(utf8Name(file).c_str(), nullptr));
     if (!stream.handle)
         throw inputError(displayName(file) + ": " + afterName(zolf_last_error(), file));
     zolf_file_get_facts(stream.handle.get(), &stream.facts);

@@ -1,15 +1,14 @@
 #include "wave_output.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include <sndfile.h>
-#include <unistd.h>
 
 #include "cli_error.h"
+#include "descriptor_io.h"
+#include "file_names.h"
 #include "sndfile_tags.h"
 #include "wave_layout.h"
 
@@ -127,18 +126,18 @@ WaveContainer chooseFileType(const std::string& typeName, const std::string& out
             return *container;
         throw usageError("--type " + typeName + " is not a type zolf writes; use flac, wav, w64, rf64 or aiff");
     }
-    const std::size_t dot = output.rfind('.');
-    const std::size_t slash = output.rfind('/');
-    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    if (dot == std::string::npos || dot <= nameStart)
+    const std::string name = utf8Name(pathFromUtf8(output).filename());
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0)
         return WaveContainer::wave;
-    const std::string extension = output.substr(dot + 1);
+    const std::string extension = name.substr(dot + 1);
     if (const auto container = containerNamed(lowercase(extension)))
         return *container;
     // A FIFO or a device is written as a stream whatever its name; a folder
     // is refused where the output is opened.
-    struct stat existing {};
-    if (::stat(output.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))
+    std::error_code error;
+    const std::filesystem::file_status existing = std::filesystem::status(pathFromUtf8(output), error);
+    if (std::filesystem::exists(existing) && !std::filesystem::is_regular_file(existing))
         return WaveContainer::wave;
     // Writing WAVE under a name that says otherwise would mislead every
     // program that goes by the name.
@@ -220,15 +219,9 @@ WaveWriter::~WaveWriter()
 
 void WaveWriter::writeToStream(const std::uint8_t* bytes, std::size_t count)
 {
-    while (count > 0) {
-        const ssize_t done = ::write(streamDescriptor, bytes, count);
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done <= 0)
-            throw inputError(name + ": write failed: " + (done < 0 ? std::strerror(errno) : "nothing written"));
-        bytes += done;
-        count -= static_cast<std::size_t>(done);
-    }
+    const std::string failure = writeAll(streamDescriptor, bytes, count, "nothing written");
+    if (!failure.empty())
+        throw inputError(name + ": write failed: " + failure);
 }
 
 void WaveWriter::write(const std::uint8_t* bytes, std::size_t count)

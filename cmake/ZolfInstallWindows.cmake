@@ -2,8 +2,9 @@
 # anywhere, as `cpack -G ZIP` packs it (zolf-<version>-win64.zip, or
 # -win32):
 #   bin/libzolf-0.dll                         the library
-#   bin/zolf.exe                              the command-line tool, once
-#                                             cli/ builds for Windows
+#   bin/zolf.exe                              the command-line tool (64-bit)
+#   licenses/                                 the libraries inside it:
+#                                             their copyright and licences
 #   include/zolf/, lib/libzolf.dll.a,
 #   lib/libzolf.a, lib/pkgconfig/zolf.pc,
 #   lib/cmake/zolf/                           building against it
@@ -13,6 +14,9 @@ include(ZolfInstallLibrary)
 
 if(TARGET zolf)
   install(TARGETS zolf RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT cli)
+  # zolf.exe carries libsndfile (LGPL), libFLAC, libogg, libvorbis and
+  # libopus (BSD), whose licences travel with it.
+  install(DIRECTORY "${ZOLF_WINDOWS_DEPS}/licenses/" DESTINATION licenses COMPONENT cli)
 endif()
 
 install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" "${ZOLF_PACKAGING_DIR}/windows/README.txt"

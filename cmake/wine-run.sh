@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine the way ctest expects a native one to run:
-#   wine-run.sh --prefix DIR PROGRAM.exe [ARGS...]
-# DIR is a Wine prefix of our own; it is created on first use.
+#   wine-run.sh --prefix DIR [--raw] [--stdin FILE] PROGRAM.exe [ARGS...]
+# DIR is a Wine prefix of our own; it is created on first use. The program
+# reads FILE as its standard input (/dev/null without --stdin). --raw hands
+# its output on byte for byte, as a test that compares it needs: without it
+# the CRs of Windows line ends are taken out.
 #
 # Wine's own output goes to files rather than to our stdout/stderr: wineserver
 # and its helpers outlive the program and would keep a pipe open for seconds,
@@ -10,12 +13,23 @@
 set -euo pipefail
 
 if [[ $# -lt 3 || $1 != --prefix ]]; then
-  echo "usage: wine-run.sh --prefix DIR PROGRAM [ARGS...]" >&2
+  echo "usage: wine-run.sh --prefix DIR [--raw] [--stdin FILE] PROGRAM [ARGS...]" >&2
   exit 2
 fi
 export WINEPREFIX
 WINEPREFIX=$(realpath -m "$2")
 shift 2
+raw=0
+input=/dev/null
+while [[ $# -gt 0 ]]; do
+  case $1 in
+    --raw) raw=1; shift ;;
+    --stdin) [[ $# -ge 2 ]] || { echo "wine-run.sh: --stdin needs a file" >&2; exit 2; }
+             input=$2; shift 2 ;;
+    *) break ;;
+  esac
+done
+[[ $# -ge 1 ]] || { echo "wine-run.sh: no program to run" >&2; exit 2; }
 
 export WINEDEBUG=-all
 # No desktop menu entries, and no attempt to install Mono or Gecko.
@@ -54,28 +68,32 @@ trap 'rm -f "$out" "$err"' EXIT
 # persistence keeps it up across a ctest run. It is a no-op when one runs.
 wineserver -p5 </dev/null >/dev/null 2>&1 || true
 
-status=0
-wine "$@" </dev/null >"$out" 2>"$err" || status=$?
-# Under load Wine now and then cannot start a program at all ("Application
-# could not be started ... ShellExecuteEx failed"), which then has printed
-# nothing: start it again, twice at most, so that only a program that
-# cannot start fails.
-for attempt in 1 2; do
-  if [[ $status -eq 0 || -s $out ]] || ! grep -q 'ShellExecuteEx failed' "$err"; then
-    break
-  fi
-  echo "wine-run.sh: Wine could not start $1; trying again ($attempt)" >&2
-  sleep 1
-  status=0
-  wine "$@" </dev/null >"$out" 2>"$err" || status=$?
-done
+# Under load Wine's start.exe now and then fails to start the program at
+# all ("ShellExecuteEx failed: Internal error"), before it has read or
+# written anything: start it again, a few times at most.
+run_program() {
+  local attempt
+  for attempt in 1 2 3; do
+    status=0
+    wine "$@" <"$input" >"$out" 2>"$err" || status=$?
+    [[ $status != 0 ]] && grep -q '^ShellExecuteEx failed' "$out" "$err" 2>/dev/null || return 0
+    echo "wine-run.sh: Wine could not start $1 (attempt $attempt); starting it again" >>"$WINEPREFIX.retries.log"
+    sleep 1
+  done
+}
+
+run_program "$@"
+if [[ $raw == 1 ]]; then
+  cat "$out"
+  cat "$err" >&2
+  exit "$status"
+fi
 # Under load Wine itself now and then dies of a signal after the program
 # has ended (a test binary that printed its verdict): run such a program
 # once more, so that only a crash that repeats fails.
 if [[ $status -ge 128 ]] && grep -q '^\[  PASSED  \]' "$out" && ! grep -q '^\[  FAILED  \]' "$out"; then
   echo "wine-run.sh: Wine exited with status $status after the program passed; running it again" >&2
-  status=0
-  wine "$@" </dev/null >"$out" 2>"$err" || status=$?
+  run_program "$@"
 fi
 tr -d '\r' <"$out"
 tr -d '\r' <"$err" >&2

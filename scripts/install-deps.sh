@@ -8,7 +8,8 @@
 #   gst     the GStreamer plugin and its pipeline tests
 #   web     the web player: Emscripten, and chromium with playwright-core
 #   win32   the Winamp plugin: mingw-w64, and Wine to run its tests
-#   win64   libzolf for 64-bit Windows: mingw-w64, and 64-bit Wine
+#   win64   libzolf and zolf.exe for 64-bit Windows: mingw-w64, 64-bit
+#           Wine, and what scripts/windows-deps.sh builds libsndfile with
 #   arm64   the AArch64 cross build, tested under qemu
 #   python  the Python module and its tests
 #   test    what the test command adds: sanitizers, install and package
@@ -18,7 +19,7 @@
 # Safe to run repeatedly: returns at once when everything is already there.
 set -euo pipefail
 
-usage() { sed -n '2,17p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; }
+usage() { sed -n '2,18p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; }
 
 packages_of() {
   case $1 in
@@ -32,8 +33,14 @@ packages_of() {
     web) echo cmake ninja-build emscripten chromium nodejs nlohmann-json3-dev ;;
     win32) echo g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 nlohmann-json3-dev ;;
     # The win64 tests build a C program against the installed DLL with
-    # pkg-config's flags, and compare it with the native build's.
-    win64) echo g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 pkgconf nlohmann-json3-dev ;;
+    # pkg-config's flags, and compare it and zolf.exe with the native
+    # build's. scripts/windows-deps.sh fetches Debian's source packages of
+    # libsndfile and its codecs (apt, dpkg-dev, the archive's keyring) at
+    # the versions of the native build's (the cli part's libsndfile1-dev),
+    # and builds Opus with its configure script (make); zolf.exe takes
+    # CLI11 and nlohmann-json from the build machine.
+    win64) echo g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 pkgconf nlohmann-json3-dev \
+                libcli11-dev libsndfile1-dev dpkg-dev debian-archive-keyring make ;;
     arm64) echo g++-aarch64-linux-gnu qemu-user nlohmann-json3-dev ;;
     python) echo python3 python3-dev python3-pybind11 python3-numpy python3-pytest python3-setuptools python3-pip \
                  python3-matplotlib ;;

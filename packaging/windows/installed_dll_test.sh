@@ -58,21 +58,17 @@ prefix=$work/prefix
 
 # --- the install -----------------------------------------------------------------
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" || die "cmake --install (see $work/install.log)"
-expected=$(cat <<'EOF'
-LICENSE
-README.txt
-bin/libzolf-0.dll
-include/zolf/version.h
-include/zolf/zolf.h
-lib/cmake/zolf/zolfConfig.cmake
-lib/cmake/zolf/zolfConfigVersion.cmake
-lib/cmake/zolf/zolfTargets-relwithdebinfo.cmake
-lib/cmake/zolf/zolfTargets.cmake
-lib/libzolf.a
-lib/libzolf.dll.a
-lib/pkgconfig/zolf.pc
-EOF
-)
+# The 64-bit build has the command-line tool too, with the licences of
+# the libraries inside it.
+tool=
+[[ -f $build/zolf.exe ]] && tool=bin/zolf.exe
+expected=$({
+  printf '%s\n' LICENSE README.txt bin/libzolf-0.dll $tool include/zolf/version.h include/zolf/zolf.h \
+    lib/cmake/zolf/zolfConfig.cmake lib/cmake/zolf/zolfConfigVersion.cmake \
+    lib/cmake/zolf/zolfTargets-relwithdebinfo.cmake lib/cmake/zolf/zolfTargets.cmake \
+    lib/libzolf.a lib/libzolf.dll.a lib/pkgconfig/zolf.pc
+  [[ -z $tool ]] || printf 'licenses/%s\n' flac.txt libogg.txt libsndfile-COPYING.txt libsndfile.txt libvorbis.txt opus.txt
+} | LC_ALL=C sort)
 installed=$(cd "$prefix" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
 [[ $installed == "$expected" ]] || die "the install holds"$'\n'"$installed"$'\n'"instead of"$'\n'"$expected"
 
@@ -96,6 +92,19 @@ cp "$prefix/bin/libzolf-0.dll" "$work/run/"
 cc -std=c99 -Wall -Wextra -Werror "$example" -o "$work/decode-native" \
   -I"$source_dir/libzolf/include" -I"$native/libzolf/include" \
   "$native/libzolf/libzolf.so.0" -Wl,-rpath,"$native/libzolf" || die "compiling decode.c natively"
+
+# --- the command-line tool ---------------------------------------------------------------
+# It stands on its own: it loads no DLL but those every Windows has, and
+# runs from the installed folder alone.
+if [[ -n $tool ]]; then
+  dlls=$("$mingw-objdump" -p "$prefix/bin/zolf.exe" | sed -n 's/^\s*DLL Name: //p' | tr '[:upper:]' '[:lower:]' | LC_ALL=C sort)
+  for dll in $dlls; do
+    [[ $dll == @(kernel32|advapi32|msvcrt|user32|shell32|ole32|ws2_32|bcrypt).dll ]] ||
+      die "the installed zolf.exe loads $dll, which Windows does not ship"
+  done
+  prints "^zolf [0-9]" "${emulator[@]}" "$prefix/bin/zolf.exe" --version ||
+    die "the installed zolf.exe does not run"
+fi
 
 # --- the streams -----------------------------------------------------------------------
 fixtures=$work/fixtures

@@ -103,7 +103,7 @@ void AtomicOutputFile::openStream(const std::filesystem::path& place)
     endWritesOnPipeErrors();
 }
 
-void AtomicOutputFile::openTemporary(const std::filesystem::path& replaced, mode_t mode)
+void AtomicOutputFile::openTemporary(const std::filesystem::path& replaced, std::uint32_t kept)
 {
     const std::filesystem::path directory = replaced.has_parent_path() ? replaced.parent_path() : ".";
     const std::string pattern = (directory / ("." + replaced.filename().string() + ".XXXXXX.part")).string();
@@ -124,7 +124,8 @@ void AtomicOutputFile::openTemporary(const std::filesystem::path& replaced, mode
     }
     temporary = name.data();
     renameTarget = replaced;
-    ::fchmod(fd, mode);
+    keptMode = kept;
+    ::fchmod(fd, static_cast<mode_t>(keptMode));
 }
 
 AtomicOutputFile::~AtomicOutputFile()
