@@ -1,6 +1,7 @@
 #include "libzolf/decoder_open.h"
 
 #include <optional>
+#include <string_view>
 
 #include "decoding/thread_count.h"
 #include "libzolf/rate_choice.h"
@@ -15,8 +16,8 @@ namespace zolfapi {
 
 namespace {
 
-// How the library's messages name the options.
-constexpr zolf::OutputOptionNames optionNames{"factor", "rate", "output_bits"};
+// How the library's messages name the width option.
+constexpr std::string_view outputBitsOption = "output_bits";
 
 platform::File openFile(const StreamOrigin& origin)
 {
@@ -57,7 +58,7 @@ int chooseBits(const StreamOrigin& origin, const StreamHeader& header, int bits)
         bits = 0;
     try {
         return zolf::chooseOutputBits(header.bitsPerSample, bits == 0 ? std::nullopt : std::optional<int>(bits),
-                                      optionNames);
+                                      outputBitsOption);
     } catch (const zolf::OutputRefused& refused) {
         throw OpenFailure(ZOLF_ERROR_OUTPUT_BITS, nameOf(origin) + ": " + refused.what());
     }

@@ -55,33 +55,12 @@ FactorChoice chooseFactor(std::uint32_t baseRate, std::optional<std::int64_t> re
     return choice;
 }
 
-std::uint32_t chooseUpsampleFactor(std::uint32_t baseRate, std::optional<std::int64_t> requestedFactor,
-                                   std::optional<std::int64_t> requestedRate, const OutputOptionNames& names)
-{
-    const FactorChoice choice = chooseFactor(baseRate, requestedFactor, requestedRate);
-    switch (choice.refusal) {
-    case FactorRefusal::none: return choice.factor;
-    case FactorRefusal::zeroBaseRate:
-        throw OutputRefused("its sample rate is 0, so no output rate can be derived from it", true);
-    case FactorRefusal::factorNotPowerOfTwo:
-        throw OutputRefused(std::string(names.factor) + " " + std::to_string(*requestedFactor) +
-                            " is not a power of two; use 1, 2, 4, 8 ...");
-    case FactorRefusal::rateNotMultiple:
-        throw OutputRefused(std::string(names.rate) + " " + std::to_string(*requestedRate) +
-                            " is not a power-of-two multiple of the stream's " + std::to_string(baseRate) +
-                            " Hz; use " + listRates(baseRate));
-    case FactorRefusal::rateTooHigh: break;
-    }
-    throw OutputRefused("an output rate of " + std::to_string(choice.outputRate) +
-                        " Hz does not fit in a WAVE header; use a smaller factor");
-}
-
-int chooseOutputBits(int streamBits, std::optional<int> requestedBits, const OutputOptionNames& names)
+int chooseOutputBits(int streamBits, std::optional<int> requestedBits, std::string_view option)
 {
     if (!requestedBits)
         return defaultOutputBits(streamBits);
     if (*requestedBits != 16 && *requestedBits != 32)
-        throw OutputRefused(std::string(names.bits) + " " + std::to_string(*requestedBits) +
+        throw OutputRefused(std::string(option) + " " + std::to_string(*requestedBits) +
                             " is not a width the decoder writes; use 16 or 32");
     if (streamBits != 16 && *requestedBits != streamBits)
         throw OutputRefused(std::string(streamBits == 8 ? "an " : "a ") + std::to_string(streamBits) +

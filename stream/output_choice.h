@@ -6,30 +6,14 @@
 #include <string>
 #include <string_view>
 
-// The output rate and width a front end asks a stream for, checked once
-// for every front end.
+// The output rate and width a stream is asked for, checked once: libzolf
+// words the refusals for its callers, who name the options their own way.
 namespace zolf {
 
-// How a front end names its options in messages: "--factor" on the command
-// line, "factor" in the script API.
-struct OutputOptionNames {
-    std::string_view factor;
-    std::string_view rate;
-    std::string_view bits;
-};
-
-// A request the stream cannot take, in one line; streamAtFault() when the
-// stream, not the request, is wrong (a base rate of 0).
+// A request the stream cannot take, in one line.
 class OutputRefused : public std::runtime_error {
 public:
-    explicit OutputRefused(const std::string& message, bool streamAtFault = false)
-        : std::runtime_error(message), stream(streamAtFault)
-    {
-    }
-    bool streamAtFault() const { return stream; }
-
-private:
-    bool stream;
+    explicit OutputRefused(const std::string& message) : std::runtime_error(message) {}
 };
 
 // The most an output rate may be: the WAVE header, and libsndfile, carry
@@ -63,16 +47,10 @@ FactorChoice chooseFactor(std::uint32_t baseRate, std::optional<std::int64_t> fa
 // "44100, 88200, 176400, ...".
 std::string listRates(std::uint32_t baseRate);
 
-// The upsample factor to decode with, by chooseFactor. Throws OutputRefused
-// for a factor that is not a power of two, a rate that is not a
-// power-of-two multiple of the base rate, an output rate that a WAVE header
-// cannot hold, and a base rate of 0.
-std::uint32_t chooseUpsampleFactor(std::uint32_t baseRate, std::optional<std::int64_t> factor,
-                                   std::optional<std::int64_t> rate, const OutputOptionNames& names);
-
 // The width of decoded samples: the requested one or defaultOutputBits.
 // Only 16-bit streams may ask for 16 or 32; asking another stream for a
 // width not its own throws OutputRefused.
-int chooseOutputBits(int streamBits, std::optional<int> requestedBits, const OutputOptionNames& names);
+// `option` names the width asked for in the message, as the caller calls it.
+int chooseOutputBits(int streamBits, std::optional<int> requestedBits, std::string_view option);
 
 } // namespace zolf
