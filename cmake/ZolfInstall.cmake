@@ -8,8 +8,9 @@
 #   lib/<multiarch>/pkgconfig/zolf.pc,
 #   lib/<multiarch>/cmake/zolf/             building against it         (dev)
 #   lib/<multiarch>/gstreamer-1.0/          the GStreamer plugin        (gst-plugin)
+#   lib/<multiarch>/audacious/Input/        the Audacious plugin        (audacious-plugin)
 # Each component is one Debian package of `cpack -G DEB`: libzolf0,
-# libzolf-dev, zolf and gstreamer1.0-zolf.
+# libzolf-dev, zolf, gstreamer1.0-zolf and audacious-plugin-zolf.
 
 # The GStreamer plugin names the home page in its description of itself.
 if(TARGET gstzolf)
@@ -140,6 +141,9 @@ set(zolf_package_cli zolf)
 if(TARGET gstzolf)
   list(APPEND zolf_components gst-plugin)
   set(zolf_package_gst-plugin gstreamer1.0-zolf)
+endif()
+if(TARGET audacious_zolf)
+  include("${PROJECT_SOURCE_DIR}/audacious/install.cmake")
 endif()
 
 # Debian wants its own changelog, compressed, in every package's doc folder.

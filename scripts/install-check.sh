@@ -4,7 +4,7 @@
 # files alone (pkg-config and the CMake package, shared and static),
 # decodes streams through both of libzolf's open calls and compares them
 # byte for byte with `zolf decode`, encodes through the C API, runs the
-# installed zolf and GStreamer plugin, builds the Debian packages and
+# installed zolf, GStreamer and Audacious plugins, builds the Debian packages and
 # lints them, and lastly compares libzolf's ABI with the baseline in
 # libzolf/abi/. Stops at the first failure, saying what failed.
 # Usage: scripts/install-check.sh BUILD_DIR
@@ -50,6 +50,7 @@ untouched_places() {
   find "$build" -path "$scratch" -prune -o -newer "$marker" ! -type d ! -name 'install_manifest*.txt' -print
   find /usr/local "${gst_system_dir:-/usr/lib/$multiarch/gstreamer-1.0}" \
     "${HOME:-/root}/.local/share/gstreamer-1.0" -newer "$marker" -print 2>/dev/null || true
+  find "/usr/lib/$multiarch/audacious" -newer "$marker" -print 2>/dev/null || true
   find /usr/bin /usr/include "/usr/lib/$multiarch" /usr/share/man/man1 /usr/share/bash-completion/completions \
     -maxdepth 1 -newer "$marker" \( -name '*zolf*' -o -name 'pkgconfig' -o -name 'cmake' \) -print 2>/dev/null || true
 }
@@ -93,9 +94,13 @@ EOF
   if gst_plugin_built; then
     echo "lib/$multiarch/gstreamer-1.0/libgstzolf.so"
   fi
+  if audacious_plugin_built; then
+    echo "lib/$multiarch/audacious/Input/zolf.so"
+  fi
 }
 
 gst_plugin_built() { [[ -f $build/gst/plugins/libgstzolf.so ]]; }
+audacious_plugin_built() { compgen -G "$build/audacious/tree/lib/*/audacious/Input/zolf.so" >/dev/null; }
 
 # Whether $1 matches one of the glob patterns that follow.
 matches_one_of() {
@@ -332,6 +337,50 @@ check_gstreamer() {
     die "gst-launch-1.0 filesrc ! decodebin ! fakesink of the sample"
 }
 
+# Audacious loads its plugins from lib/<multiarch>/audacious below the
+# prefix of its own program: a copy of the player in the prefix's bin/ plays
+# the installed plugin where it lies, with Audacious's filewriter (linked in
+# beside it, with sndfile and audpl) writing what it plays, headless. The
+# copy and the links go once it has played.
+check_audacious() {
+  if ! audacious_plugin_built; then
+    echo "install-check: the Audacious plugin was not built: not checked"
+    return
+  fi
+  step "the installed Audacious plugin, played by audacious -H from the prefix"
+  local plugins=$libdir/audacious system_plugins added=() plugin
+  system_plugins=$(pkg-config --variable=plugin_dir audacious)
+  cp /usr/bin/audacious "$root/bin/audacious"
+  added+=("$root/bin/audacious")
+  for plugin in Output/filewriter.so Input/sndfile.so Container/audpl.so; do
+    mkdir -p "$plugins/${plugin%/*}"
+    ln -s "$system_plugins/$plugin" "$plugins/$plugin"
+    added+=("$plugins/$plugin")
+  done
+
+  local run=$scratch/audacious stream played
+  for stream in "$sample" "$work/tones-48k.wav"; do
+    rm -rf "$run"
+    bash "$source_dir/audacious/tests/prepare-config.sh" "$run/config" "$run/out" zolf.format=16 \
+      audacious.output_bit_depth=16
+    XDG_CONFIG_HOME=$run/config XDG_CACHE_HOME=$run/cache XDG_DATA_HOME=$run/data \
+      timeout 60 "$root/bin/audacious" -H -q "$stream" </dev/null >"$run/log" 2>&1 ||
+      die "audacious -H -q $stream (see $run/log)"
+    grep -qx "input $plugins/Input/zolf.so" "$run/config/audacious/plugin-registry" ||
+      die "Audacious did not find the plugin in $plugins/Input"
+    played=$run/out/$(basename "$stream")
+    [[ -f $played ]] || die "Audacious wrote nothing for $stream (see $run/log)"
+    zolf decode -q --bits 16 "$stream" -o "$run/cli.wav" || die "zolf decode --bits 16 of $stream"
+    [[ $(soxi -r "$played") == $(soxi -r "$run/cli.wav") ]] ||
+      die "Audacious played $stream at $(soxi -r "$played") Hz, zolf decode renders it at $(soxi -r "$run/cli.wav") Hz"
+    wave_data "$played" "$run/played.raw"
+    wave_data "$run/cli.wav" "$run/cli.raw"
+    cmp -s "$run/played.raw" "$run/cli.raw" || die "what Audacious played of $stream differs from zolf decode --bits 16"
+  done
+  rm -f "${added[@]}"
+  rmdir -p --ignore-fail-on-non-empty "$plugins/Output" "$plugins/Container" 2>/dev/null || true
+}
+
 # --- packages ------------------------------------------------------------------------
 
 # The files of each package: one pattern a line, below /.
@@ -347,6 +396,8 @@ package_files() {
       "$doc/copyright" "$doc/changelog.Debian.gz" "$doc/changelog.gz" "$doc/README.md" ;;
     gstreamer1.0-zolf) printf '%s\n' "usr/lib/$multiarch/gstreamer-1.0/libgstzolf.so" \
       "$doc/copyright" "$doc/changelog.Debian.gz" ;;
+    audacious-plugin-zolf) printf '%s\n' "usr/lib/$multiarch/audacious/Input/zolf.so" \
+      "$doc/copyright" "$doc/changelog.Debian.gz" ;;
   esac
 }
 
@@ -356,6 +407,7 @@ check_packages() {
   (cd "$build" && cpack -G DEB -B "$packages" >"$scratch/cpack.log" 2>&1) || die "cpack -G DEB (see $scratch/cpack.log)"
   local -a names=(libzolf0 libzolf-dev zolf)
   gst_plugin_built && names+=(gstreamer1.0-zolf)
+  audacious_plugin_built && names+=(audacious-plugin-zolf)
   local name deb contents
   for name in "${names[@]}"; do
     deb=$packages/${name}_$version-1_$(dpkg --print-architecture).deb
@@ -424,6 +476,7 @@ check_cli
 check_decoding
 check_encoding
 check_gstreamer
+check_audacious
 check_packages
 # Last: a change of the C API that the baseline has not recorded yet fails
 # here, after every other check has had its say.

@@ -6,6 +6,8 @@
 #
 #   cli     the native build: libzolf, zolf, the encoder, their tests
 #   gst     the GStreamer plugin and its pipeline tests
+#   audacious  the Audacious plugin, and the player and its plugins
+#           (filewriter, sndfile) its tests play through
 #   web     the web player: Emscripten, and chromium with playwright-core
 #   win32   the Winamp plugin: mingw-w64, and Wine to run its tests
 #   win64   libzolf and zolf.exe for 64-bit Windows: mingw-w64, 64-bit
@@ -19,7 +21,7 @@
 # Safe to run repeatedly: returns at once when everything is already there.
 set -euo pipefail
 
-usage() { sed -n '2,18p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; }
+usage() { sed -n '2,20p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; }
 
 packages_of() {
   case $1 in
@@ -29,6 +31,9 @@ packages_of() {
     # appsink), wavparse, gst-discoverer/gst-play.
     gst) echo libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools \
               gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-base-apps ;;
+    # Audacious's headers and libaudcore, the player the install check
+    # runs, filewriter and sndfile from its plugins.
+    audacious) echo audacious-dev audacious audacious-plugins ;;
     # nlohmann-json: libzolf's facts as JSON, on every target.
     web) echo cmake ninja-build emscripten chromium nodejs nlohmann-json3-dev ;;
     win32) echo g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 nlohmann-json3-dev ;;
@@ -53,7 +58,7 @@ packages_of() {
   esac
 }
 
-all_parts=(cli gst web win32 win64 arm64 python test)
+all_parts=(cli gst audacious web win32 win64 arm64 python test)
 parts=("$@")
 [[ ${#parts[@]} -eq 0 ]] && parts=(all)
 
