@@ -18,10 +18,10 @@ namespace zolfaud {
 
 namespace {
 
-// Tags and length are read on the calling thread alone; playing decodes
-// with one thread per core, which the file's reads, one at a time, serve.
-constexpr int threadsForTags = 1;
-constexpr int threadsForPlaying = 0;
+// One decoding thread, Audacious's own: it renders 192 kHz some hundred
+// times faster than real time, and every read of the file stays on the
+// thread Audacious calls the plugin on.
+constexpr int decodingThreads = 1;
 
 const char about[] =
     N_("Plays ZOLF fractal audio: RIFF/WAVE files whose fractal chunks rebuild the audio at 1, 2, 4, 8 ... "
@@ -68,7 +68,7 @@ public:
     {
         try {
             std::string error;
-            OpenedStream stream = openStream(file, readOutputChoice(), threadsForTags, false, error);
+            OpenedStream stream = openStream(file, readOutputChoice(), decodingThreads, false, error);
             if (!stream.decoder) {
                 AUDERR("%s: %s\n", filename, error.c_str());
                 return false;
@@ -116,7 +116,7 @@ private:
     static bool playFile(const char* filename, VFSFile& file)
     {
         std::string error;
-        OpenedStream stream = openStream(file, readOutputChoice(), threadsForPlaying, true, error);
+        OpenedStream stream = openStream(file, readOutputChoice(), decodingThreads, true, error);
         if (!stream.decoder) {
             AUDERR("%s: %s\n", filename, error.c_str());
             return false;
