@@ -348,6 +348,7 @@ check_audacious() {
     return
   fi
   step "the installed Audacious plugin, played by audacious -H from the prefix"
+  [[ -x /usr/bin/audacious ]] || die "the Audacious plugin was built, but Audacious is not installed (scripts/install-deps.sh audacious)"
   local plugins=$libdir/audacious system_plugins added=() plugin
   system_plugins=$(pkg-config --variable=plugin_dir audacious)
   cp /usr/bin/audacious "$root/bin/audacious"
