@@ -128,6 +128,8 @@ int playFile(const char* uri, int seekMs)
     hook_associate("playback ready", playbackReady, &play);
     hook_associate("playback stop", playbackStopped, nullptr);
 
+    // The configuration keeps the playlist of an earlier run: it starts empty.
+    play.playlist.remove_all_entries();
     play.playlist.insert_entry(0, uri, Tuple(), false);
     aud_run();
 
